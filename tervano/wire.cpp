@@ -1,0 +1,80 @@
+#include "tervano/wire.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace halvora::tervano::wire {
+namespace {
+
+std::string to_hex(const unsigned char* data, std::size_t n) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out(n * 2, '0');
+    for (std::size_t i = 0; i < n; ++i) {
+        out[2 * i] = digits[data[i] >> 4];
+        out[2 * i + 1] = digits[data[i] & 0x0f];
+    }
+    return out;
+}
+
+std::string joined(std::string_view label, std::string_view a, std::string_view b) {
+    std::string m;
+    m.reserve(label.size() + a.size() + b.size() + 2);
+    m.append(label).append("\n").append(a).append("\n").append(b);
+    return m;
+}
+
+std::string framed(std::string_view label, std::string_view session, std::uint64_t seq, std::string_view body) {
+    std::string m;
+    m.reserve(label.size() + session.size() + body.size() + 24);
+    m.append(label).append("\n").append(session).append("\n").append(std::to_string(seq)).append("\n").append(body);
+    return m;
+}
+
+}  // namespace
+
+std::string random_hex(std::size_t bytes) {
+    std::string raw(bytes, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), static_cast<int>(bytes)) != 1)
+        throw std::runtime_error("The system's random source failed");
+    return to_hex(reinterpret_cast<const unsigned char*>(raw.data()), bytes);
+}
+
+std::string hmac_hex(std::string_view key, std::string_view message) {
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+              reinterpret_cast<const unsigned char*>(message.data()), message.size(), out, &len))
+        throw std::runtime_error("HMAC-SHA256 failed");
+    return to_hex(out, len);
+}
+
+bool mac_equal(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::string login_mac(std::string_view password, std::string_view challenge, std::string_view client_nonce) {
+    return hmac_hex(password, joined("trv-login", challenge, client_nonce));
+}
+
+std::string server_proof(std::string_view password, std::string_view challenge, std::string_view client_nonce) {
+    return hmac_hex(password, joined("trv-server", challenge, client_nonce));
+}
+
+std::string session_key(std::string_view password, std::string_view challenge, std::string_view client_nonce) {
+    return hmac_hex(password, joined("trv-session", challenge, client_nonce));
+}
+
+std::string request_mac(std::string_view key, std::string_view session, std::uint64_t seq, std::string_view body) {
+    return hmac_hex(key, framed("trv-request", session, seq, body));
+}
+
+std::string reply_mac(std::string_view key, std::string_view session, std::uint64_t seq, std::string_view body) {
+    return hmac_hex(key, framed("trv-reply", session, seq, body));
+}
+
+}  // namespace halvora::tervano::wire
