@@ -2,6 +2,8 @@
 // Only the standard library, so subsystem libraries stay free of the toolkit.
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,5 +30,9 @@ void update_progress(Window& window, std::string_view text, int value);
 // Writes one line to standard output in one piece, so lines of different threads
 // never interleave inside a line.
 void print_line(std::string_view line);
+
+// From now on, print_line on the calling thread drops its lines while *muted is
+// true: a worker that outlived its window prints nowhere.
+void mute_prints_on_this_thread(std::shared_ptr<const std::atomic<bool>> muted);
 
 }  // namespace halvora

@@ -1,0 +1,287 @@
+#include "shell/qt_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyleFactory>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <fstream>
+
+namespace halvora::shell {
+
+namespace {
+
+QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+std::string utf8(const QString& text) { return text.toUtf8().toStdString(); }
+
+// "Helvetica 12" -> family and point size.
+QFont font_from(const std::string& spec, const QFont& base) {
+    QFont font = base;
+    auto blank = spec.rfind(' ');
+    if (blank == std::string::npos) {
+        font.setFamily(qs(spec));
+        return font;
+    }
+    font.setFamily(qs(spec.substr(0, blank)));
+    bool ok = false;
+    int points = qs(spec.substr(blank + 1)).toInt(&ok);
+    if (ok && points > 0) font.setPointSize(points);
+    return font;
+}
+
+}  // namespace
+
+void apply_theme(const std::string& name) {
+    // The one theme the window asks for: the toolkit's plain look, no colours of its own.
+    if (name == "DefaultNoMoreNagging") {
+        if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(style);
+    }
+}
+
+QtWindow::QtWindow(const std::string& title, const Layout& layout, const std::string& icon_path) {
+    setWindowTitle(qs(title));
+    QIcon icon(qs(icon_path));
+    if (!icon.isNull() && !icon.availableSizes().isEmpty()) setWindowIcon(icon);
+    setLayout(build(layout));
+    chooser_ = [this] { return utf8(QFileDialog::getOpenFileName(this)); };
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    show();
+}
+
+int QtWindow::char_width() const { return fontMetrics().averageCharWidth(); }
+
+QVBoxLayout* QtWindow::build(const Layout& layout) {
+    auto* rows = new QVBoxLayout;
+    for (const Row& row : layout) {
+        auto* line = new QHBoxLayout;
+        last_input_ = nullptr;
+        for (const Element& element : row) line->addWidget(build(element));
+        line->addStretch(1);
+        rows->addLayout(line);
+    }
+    return rows;
+}
+
+QWidget* QtWindow::build(const Element& e) {
+    QWidget* widget = nullptr;
+    const int cw = char_width();
+    const int line_height = fontMetrics().lineSpacing();
+    switch (e.kind) {
+        case ElementKind::text: {
+            auto* label = new QLabel(qs(e.text));
+            if (!e.font.empty()) label->setFont(font_from(e.font, label->font()));
+            if (e.justification == "center") label->setAlignment(Qt::AlignCenter);
+            if (e.width > 0) {
+                QFontMetrics fm(label->font());
+                label->setFixedSize(e.width * fm.averageCharWidth() + 4, e.height * fm.lineSpacing() + 4);
+            }
+            widget = label;
+            break;
+        }
+        case ElementKind::input: {
+            auto* edit = new QLineEdit;
+            if (e.mask) {
+                edit->setEchoMode(QLineEdit::Password);
+                edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: %1; }")
+                                        .arg(static_cast<int>(static_cast<unsigned char>(e.mask))));
+            }
+            if (e.width > 0) edit->setFixedWidth(e.width * cw + 12);
+            if (e.change_events) {
+                std::string key = e.key;
+                connect(edit, &QLineEdit::textChanged, this,
+                        [this, key](const QString& text) { enqueue({key, {}, utf8(text)}); });
+            }
+            last_input_ = edit;
+            widget = edit;
+            break;
+        }
+        case ElementKind::file_picker: {
+            auto* button = new QPushButton(QStringLiteral("Browse"));
+            QLineEdit* target = last_input_;
+            connect(button, &QPushButton::clicked, this, [this, target] {
+                std::string path = chooser_ ? chooser_() : std::string();
+                if (target && !path.empty()) target->setText(qs(path));
+            });
+            widget = button;
+            break;
+        }
+        case ElementKind::checkbox: {
+            auto* box = new QCheckBox(qs(e.text));
+            box->setChecked(e.default_checked);
+            widget = box;
+            break;
+        }
+        case ElementKind::column: {
+            auto* column = new QWidget;
+            auto* inner = build(e.layout);
+            inner->setContentsMargins(0, 0, 0, 0);
+            column->setLayout(inner);
+            widget = column;
+            break;
+        }
+        case ElementKind::progress_bar: {
+            auto* bar = new QProgressBar;
+            bar->setRange(0, e.maximum);
+            bar->setValue(0);
+            bar->setOrientation(e.orientation == "v" ? Qt::Vertical : Qt::Horizontal);
+            bar->setTextVisible(false);
+            bar->setFixedSize(e.width * cw, e.height);
+            bar->setStyleSheet(QStringLiteral("QProgressBar { background-color: %1; border: 1px solid gray; }"
+                                              " QProgressBar::chunk { background-color: %2; }")
+                                   .arg(qs(e.background_color), qs(e.bar_color)));
+            widget = bar;
+            break;
+        }
+        case ElementKind::tab_group: {
+            auto* tabs = new QTabWidget;
+            for (const Tab& tab : e.tabs) {
+                auto* page = new QWidget;
+                auto* inner = build(tab.layout);
+                inner->addStretch(1);
+                page->setLayout(inner);
+                tabs->addTab(page, qs(tab.title));
+            }
+            widget = tabs;
+            break;
+        }
+        case ElementKind::button: {
+            auto* button = new QPushButton(qs(e.text));
+            std::string caption = e.text;
+            connect(button, &QPushButton::clicked, this, [this, caption] { enqueue({caption, {}, {}}); });
+            widget = button;
+            break;
+        }
+        case ElementKind::output: {
+            auto* pane = new QPlainTextEdit;
+            pane->setReadOnly(true);
+            pane->setLineWrapMode(QPlainTextEdit::NoWrap);
+            QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+            pane->setFont(mono);
+            QFontMetrics fm(mono);
+            pane->setMinimumSize(e.width * fm.averageCharWidth() + 24, e.height * fm.lineSpacing() + 12);
+            output_ = pane;
+            widget = pane;
+            break;
+        }
+    }
+    if (!e.key.empty()) elements_[e.key] = widget;
+    return widget;
+}
+
+void QtWindow::enqueue(Pending pending) {
+    {
+        std::lock_guard lock(mutex_);
+        pending_.push_back(std::move(pending));
+    }
+    // Wakes a read() waiting in its loop; queued so it is safe from any thread.
+    QMetaObject::invokeMethod(this, [this] { emit queued(); }, Qt::QueuedConnection);
+}
+
+std::optional<QtWindow::Pending> QtWindow::take() {
+    std::lock_guard lock(mutex_);
+    if (pending_.empty()) return std::nullopt;
+    Pending p = std::move(pending_.front());
+    pending_.pop_front();
+    return p;
+}
+
+void QtWindow::post_event(std::string_view key, const ProgressUpdate& payload) {
+    enqueue({std::string(key), payload, {}});
+}
+
+WindowRead QtWindow::snapshot() const {
+    WindowRead read;
+    for (const auto& [key, widget] : elements_) {
+        if (auto* edit = qobject_cast<QLineEdit*>(widget)) read.texts[key] = utf8(edit->text());
+        else if (auto* box = qobject_cast<QCheckBox*>(widget)) read.checked[key] = box->isChecked();
+    }
+    return read;
+}
+
+WindowRead QtWindow::read(std::optional<std::chrono::milliseconds> timeout) {
+    std::optional<Pending> next = take();
+    if (!next) {
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        connect(this, &QtWindow::queued, &loop, &QEventLoop::quit);
+        if (timeout) timer.start(static_cast<int>(timeout->count()));
+        loop.exec();
+        next = take();
+    }
+    WindowRead read = snapshot();
+    if (!next) {
+        read.event = std::string(kTimeout);
+        return read;
+    }
+    read.event = std::move(next->event);
+    read.progress = std::move(next->progress);
+    if (next->etabs_text) read.texts[read.event] = *next->etabs_text;
+    return read;
+}
+
+QWidget* QtWindow::element(const std::string& key) const {
+    auto it = elements_.find(key);
+    return it == elements_.end() ? nullptr : it->second;
+}
+
+void QtWindow::set_text(std::string_view key, std::string_view text) {
+    QWidget* widget = element(std::string(key));
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->setText(qs(text));
+    else if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(qs(text));
+    else if (auto* box = qobject_cast<QCheckBox*>(widget)) box->setText(qs(text));
+}
+
+void QtWindow::set_value(std::string_view key, int value) {
+    if (auto* bar = qobject_cast<QProgressBar*>(element(std::string(key)))) bar->setValue(value);
+}
+
+void QtWindow::set_text_color(std::string_view key, std::string_view color) {
+    QWidget* widget = element(std::string(key));
+    if (!widget) return;
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, QColor(qs(color)));
+    widget->setPalette(palette);
+}
+
+void QtWindow::close() {
+    closed_ = true;
+    hide();
+}
+
+void QtWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (!closed_) enqueue({std::string(kWindowClosed), {}, {}});
+}
+
+void QtWindow::append_output(const std::string& line) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, text = qs(line)] {
+            if (!output_) return;
+            output_->appendPlainText(text);
+            output_->verticalScrollBar()->setValue(output_->verticalScrollBar()->maximum());
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace halvora::shell

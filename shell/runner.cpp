@@ -1,0 +1,262 @@
+#include <cxxabi.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <typeinfo>
+
+#include "shell/shell.h"
+#include <fmt/core.h>
+
+namespace halvora::shell {
+
+namespace {
+
+std::string demangle(const char* name) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> out(abi::__cxa_demangle(name, nullptr, nullptr, &status),
+                                               std::free);
+    return status == 0 && out ? std::string(out.get()) : std::string(name);
+}
+
+// C++ exceptions carry no throw-site stack, so the trace is the exception's
+// dynamic type and message, then each exception nested inside it.
+void print_trace(const std::exception_ptr& error) {
+    print_line("Traceback (outermost first):");
+    std::exception_ptr current = error;
+    for (int depth = 0; current && depth < 16; ++depth) {
+        std::exception_ptr inner;
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::exception& e) {
+            print_line("  " + demangle(typeid(e).name()) + ": " + e.what());
+            if (auto* nested = dynamic_cast<const std::nested_exception*>(&e)) inner = nested->nested_ptr();
+        } catch (...) {
+            const std::type_info* type = abi::__cxa_current_exception_type();
+            print_line("  " + (type ? demangle(type->name()) : std::string("unknown exception")));
+        }
+        current = inner;
+    }
+}
+
+std::string message_of(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        const std::type_info* type = abi::__cxa_current_exception_type();
+        return type ? demangle(type->name()) : std::string("unknown exception");
+    }
+}
+
+// What a worker holds of the window: posts pass on until the run lets go of
+// the window (closed during the task); after that they go nowhere.
+class WindowGate : public Window {
+public:
+    explicit WindowGate(Window& target) : target_(&target) {}
+    void post_event(std::string_view key, const ProgressUpdate& payload) override {
+        std::lock_guard lock(mutex_);
+        if (target_) target_->post_event(key, payload);
+    }
+    void detach() {
+        std::lock_guard lock(mutex_);
+        target_ = nullptr;
+    }
+
+private:
+    std::mutex mutex_;
+    Window* target_;
+};
+
+// Everything one worker uses, owned jointly by the run and the thread so a
+// detached worker never sees it destroyed.
+struct Job {
+    TaskFunction func;
+    std::vector<std::any> args;
+    TaskOutcome outcome;
+    WindowGate gate;
+    std::shared_ptr<std::atomic<bool>> muted = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<bool> finished{false};
+
+    Job(TaskFunction f, std::vector<std::any> a, Window& w)
+        : func(std::move(f)), args(std::move(a)), gate(w) {}
+};
+
+// Positions of the argument tuple that are refreshed from shared_data before a task.
+const std::map<std::string, std::vector<std::pair<std::size_t, std::string>>>& refresh_table() {
+    static const std::map<std::string, std::vector<std::pair<std::size_t, std::string>>> table = {
+        {"convert_to_tervano", {{0, "etabs_model"}}},
+        {"initiate_tervano_model", {{0, "tervano_model"}, {1, "soil_data"}}},
+        {"create_raft_pile", {{0, "tervano_model"}, {1, "soil_data"}}},
+        {"create_beams", {{0, "tervano_model"}}},
+        {"create_walls_floors", {{0, "tervano_model"}}},
+        {"create_beam_loads", {{0, "tervano_model"}, {1, "lines_drawn"}}},
+        {"create_floor_loads", {{0, "tervano_model"}, {1, "areas_drawn"}}},
+        {"geneate_mesh", {{0, "pilecap_boundary"}}},
+        {"activate_beams_plates_interfaces", {{0, "phase1_s"}}},
+        {"activate_embedded_beams", {{0, "phase1_s"}}},
+        {"activate_beams_loads", {{0, "phase1_s"}}},
+        {"activate_floor_loads", {{0, "phase1_s"}}},
+        {"run_your_model", {{0, "phase1_s"}}},
+        {"get_your_output", {{0, "phase1_s"}}},
+    };
+    return table;
+}
+
+const std::map<std::string, std::string>& storage_table() {
+    static const std::map<std::string, std::string> table = {
+        {"parse_etabs", "etabs_model"},
+        {"read_pile_data", "soil_data"},
+        {"convert_to_tervano", "tervano_model"},
+        {"create_raft_pile", "pilecap_boundary"},
+        {"create_beams", "lines_drawn"},
+        {"create_walls_floors", "areas_drawn"},
+        {"geneate_mesh", "phase1_s"},
+    };
+    return table;
+}
+
+}  // namespace
+
+void thread_function(const TaskFunction& func, const std::vector<std::any>& args,
+                     TaskOutcome& return_dict, Window& window) {
+    try {
+        return_dict.result = func.call(args, window);
+        return_dict.status = "success";
+    } catch (...) {
+        std::exception_ptr error = std::current_exception();
+        return_dict.error = message_of(error);
+        return_dict.status = "error";
+        try {
+            print_line("Error in " + func.name + ": " + return_dict.error);
+            print_trace(error);
+        } catch (...) {
+            // A failing print must not take the worker's outcome with it.
+        }
+    }
+}
+
+RunnerSeams real_runner_seams() {
+    return RunnerSeams{
+        [] {
+            using namespace std::chrono;
+            return duration<double>(system_clock::now().time_since_epoch()).count();
+        },
+        [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); },
+    };
+}
+
+RunResult run_tasks(std::vector<TaskEntry> tasks, double start_time, AppWindow& window,
+                    std::set<std::string>& executed_functions, SharedData& shared_data,
+                    const CheckboxDict& checkbox_dict, const RunnerSeams& seams) {
+    RunResult run;
+    while (!tasks.empty()) {
+        std::size_t i = 0;
+        for (; i < tasks.size(); ++i) {
+            bool ready = true;
+            for (const auto& name : tasks[i].prerequisites)
+                if (!executed_functions.count(name)) ready = false;
+            if (ready) break;
+        }
+        if (i == tasks.size()) {
+            print_line("Error: Circular dependency or missing prerequisite detected.");
+            break;
+        }
+        const TaskEntry& entry = tasks[i];
+        print_line("Starting " + entry.task_name + "...");
+
+        std::vector<std::any> args_list = entry.args;
+        if (auto r = refresh_table().find(entry.task_name); r != refresh_table().end()) {
+            for (const auto& [pos, key] : r->second) {
+                if (pos >= args_list.size()) args_list.resize(pos + 1);
+                args_list[pos] = shared_data.at(key);
+            }
+        }
+
+        auto job = std::make_shared<Job>(entry.func, std::move(args_list), window);
+        std::thread thread([job] {
+            mute_prints_on_this_thread(job->muted);
+            thread_function(job->func, job->args, job->outcome, job->gate);
+            job->finished = true;
+        });
+
+        while (!job->finished) {
+            WindowRead read = window.read(std::chrono::milliseconds(100));
+            if (read.event == kWindowClosed || read.event == "Exit") {
+                job->gate.detach();
+                *job->muted = true;
+                thread.detach();
+                window.close();
+                run.window_closed = true;
+                return run;
+            }
+            if (read.event == kProgress) {
+                window.set_text("-TEXT1-", read.progress.text);
+                window.set_value("-PROGRESSBAR1-", read.progress.value);
+            } else if (read.event == "-ETABS-") {
+                run.etabs_changed = read.text("-ETABS-");
+            }
+        }
+        thread.join();
+
+        const TaskOutcome& outcome = job->outcome;
+        if (outcome.status == "success") {
+            print_line(entry.task_name + " completed successfully!");
+            executed_functions.insert(entry.task_name);
+            auto box = checkbox_dict.find(entry.task_name);
+            std::string key_text = box == checkbox_dict.end() ? "None" : box->second;
+            print_line("task_name= " + entry.task_name + " " + key_text);
+            if (box != checkbox_dict.end()) window.set_text_color(box->second, "blue");
+            if (auto s = storage_table().find(entry.task_name); s != storage_table().end())
+                shared_data.insert_or_assign(s->second, outcome.result);
+            seams.pause(std::chrono::seconds(2));
+            tasks.erase(tasks.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            print_line("Error in " + entry.task_name + ": " + outcome.error);
+            tasks.clear();
+        }
+    }
+    print_line("Conversion process completed!");
+    double duration = seams.wall_clock() - start_time;
+    print_line("Time spent  " + fmt::format("{:.2f}", duration) + " seconds");
+    return run;
+}
+
+SharedData make_shared_data() {
+    SharedData data;
+    for (const char* key : {"etabs_model", "soil_data", "tervano_model", "lines_drawn", "areas_drawn",
+                            "pilecap_boundary", "phase1_s"})
+        data.insert_or_assign(std::string(key), std::any());
+    return data;
+}
+
+CheckboxDict make_checkbox_dict() {
+    return CheckboxDict{
+        {"parse_etabs", "-PARSE_ETABS-"},
+        {"read_pile_data", "-READ_PILE_LOC-"},
+        {"initiate_tervano_model", "-SOIL_LAYERS-"},
+        {"create_raft_pile", "-CREATE_RAFT_PILE-"},
+        {"create_beams", "-CREATE_BEAMS-"},
+        {"create_walls_floors", "-CREATE_WALLS_FLOORS-"},
+        {"create_beam_loads", "-CREATE_BEAM_LOADS-"},
+        {"create_floor_loads", "-CREATE_FLOOR_LOADS-"},
+        {"geneate_mesh", "-GENERATE_MESH-"},
+        {"activate_beams_plates_interfaces", "-ACTIVATE_WALLS_FLOORS-"},
+        {"activate_embedded_beams", "-ACTIVATE_EMBEDDED_BEAMS-"},
+        {"activate_beams_loads", "-ACTIVATE_BEAMS_LOADS-"},
+        {"activate_floor_loads", "-ACTIVATE_FLOOR_LOADS-"},
+        {"run_your_model", "-RUN_YOUR_MODEL-"},
+        {"get_your_output", "-GET_YOUR_OUTPUT-"},
+    };
+}
+
+OrderedMap<std::string, std::string> make_data_layout1() {
+    OrderedMap<std::string, std::string> rows;
+    for (int n = 1; n <= 10; ++n) rows.insert_or_assign("-" + std::to_string(n) + "-", std::string());
+    return rows;
+}
+
+}  // namespace halvora::shell

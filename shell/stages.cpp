@@ -1,0 +1,82 @@
+// One binding per task. A stage that lands in a later build replaces its
+// unavailable_stage line here.
+#include "shell/stages.h"
+
+#include <stdexcept>
+#include <typeinfo>
+
+#include "conversion/conversion.h"
+#include "etabs/etabs.h"
+#include "tervano/tervano.h"
+
+namespace halvora::shell {
+
+namespace {
+
+using Args = std::vector<std::any>;
+
+// An argument of the kind the function takes. An empty value is a result whose
+// task has not succeeded yet (or a slot the table left empty).
+template <class T>
+const T& arg(const Args& args, std::size_t i, const std::string& task, const char* what) {
+    if (i >= args.size() || !args[i].has_value())
+        throw std::runtime_error(task + " needs " + what + ", which no task has produced yet");
+    if (const T* value = std::any_cast<T>(&args[i])) return *value;
+    throw std::runtime_error(task + " got " + what + " of the wrong kind (" + args[i].type().name() + ")");
+}
+
+template <class F>
+TaskFunction bind(std::string task, std::string function_name, F body) {
+    return TaskFunction{std::move(function_name),
+                        [task = std::move(task), body = std::move(body)](const Args& args, Window& window) {
+                            return body(task, args, window);
+                        }};
+}
+
+template <class F>
+TaskFunction bind(const std::string& task, F body) {
+    return bind(task, task, std::move(body));
+}
+
+}  // namespace
+
+StageTable make_stage_table() {
+    StageTable t;
+    t["parse_etabs"] = bind("parse_etabs", "parse_etabs_file", [](auto& task, const Args& a, Window& w) {
+        return std::any(etabs::parse_etabs_file(arg<std::string>(a, 0, task, "the ETABS file path"),
+                                                arg<double>(a, 1, task, "the base level"), w));
+    });
+    t["convert_to_tervano"] = bind("convert_to_tervano", [](auto& task, const Args& a, Window& w) {
+        return std::any(conversion::convert_to_tervano(arg<etabs::ETABSModel>(a, 0, task, "etabs_model"),
+                                                       arg<conversion::LoadFactors>(a, 1, task, "LD_factors"),
+                                                       w));
+    });
+    t["read_pile_data"] = bind("read_pile_data", [](auto& task, const Args& a, Window& w) {
+        return std::any(conversion::read_pile_data(arg<std::string>(a, 0, task, "the pile locations file"), w));
+    });
+    t["initialize_tervano"] = bind("initialize_tervano", [](auto& task, const Args& a, Window& w) {
+        return std::any(tervano::initialize_tervano(arg<std::string>(a, 0, task, "the password"), w));
+    });
+    for (const char* task : {"initiate_tervano_model", "create_raft_pile"}) t[task] = unavailable_stage(task);
+    for (const char* task : {"create_beams", "create_walls_floors", "create_beam_loads", "create_floor_loads"})
+        t[task] = unavailable_stage(task);
+    for (const char* task : {"geneate_mesh", "activate_beams_plates_interfaces", "activate_embedded_beams",
+                             "activate_beams_loads", "activate_floor_loads", "run_your_model"})
+        t[task] = unavailable_stage(task);
+    t["get_your_output"] = unavailable_stage("get_your_output");
+    return t;
+}
+
+ScanResult scan_etabs_file(const std::string& path) {
+    etabs::PreScan scan = etabs::read_bottom_of_etabs(path);
+    ScanResult result;
+    if (const auto* text = std::get_if<std::string>(&scan.bottom_etabs)) result.base_text = *text;
+    else result.base_text = std::to_string(std::get<std::int64_t>(scan.bottom_etabs));
+    result.bottom_etabs = scan.bottom_etabs;
+    for (const auto& [key, row] : scan.data_layout)
+        result.data_layout.insert_or_assign(key, std::make_pair(row.load_pattern, row.factor));
+    result.bottom_bounds = scan.bottom_bounds;
+    return result;
+}
+
+}  // namespace halvora::shell

@@ -1,0 +1,17 @@
+// The subsystems' functions as the task list calls them: one binding per task.
+#pragma once
+
+#include <string>
+
+#include "shell/app.h"
+
+namespace halvora::shell {
+
+// Every task name of the task list -> its function; stages not in this build
+// fail with a message naming them.
+StageTable make_stage_table();
+
+// The file-pick scan of an ETABS file.
+ScanResult scan_etabs_file(const std::string& path);
+
+}  // namespace halvora::shell
