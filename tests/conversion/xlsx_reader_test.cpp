@@ -1,0 +1,206 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "conversion/xlsx.h"
+#include "package_builder.h"
+#include "test_support.h"
+#include "workbook_writer.h"
+
+namespace halvora::conversion::xlsx {
+namespace {
+
+using halvora::testing::Blank;
+using halvora::testing::Formula;
+using halvora::testing::ScratchDir;
+using halvora::testing::Skip;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+std::string fixture(const std::string& name) {
+    return std::string(HALVORA_SOURCE_DIR) + "/tests/conversion/fixtures/" + name;
+}
+
+TEST(CellValue, NumbersCompareByValueAndNeverEqualText) {
+    struct Case {
+        CellValue a, b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {CellValue(20), CellValue(20.0), true},
+        {CellValue(1), CellValue("1"), false},
+        {CellValue("HS"), CellValue("HS"), true},
+        {CellValue("HS"), CellValue("hs"), false},
+        {CellValue(), CellValue(), true},
+        {CellValue(), CellValue(""), false},
+        {CellValue(true), CellValue(1), false},
+        {CellValue(true), CellValue(true), true},
+        {CellValue(0.5), CellValue(0), false},
+        // 2^53 + 1 has no double; rounding the integer would call these equal.
+        {CellValue(std::int64_t{9007199254740993}), CellValue(9007199254740992.0), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.a == c.b, c.equal) << cell_text(c.a) << " vs " << cell_text(c.b);
+        EXPECT_EQ(c.b == c.a, c.equal) << cell_text(c.b) << " vs " << cell_text(c.a);
+    }
+}
+
+TEST(XlsxReader, ReadsWhatTheWriterStores) {
+    ScratchDir dir;
+    auto path = dir / "kinds.xlsx";
+    halvora::testing::write_workbook(
+        path, {{"first", {{std::string("head")}}},
+               {"second",
+                {{20.0, 2.5, 1e-7, std::string("text"), true, Blank{}, Formula{"=1+1", 2.0}},
+                 {},
+                 {Skip{}, Skip{}, std::string("row 3")}}}});
+
+    auto wb = Workbook::open(path.string());
+    EXPECT_THAT(wb.sheet_names(), ElementsAre("first", "second"));
+    Sheet s = wb.sheet(1);
+    EXPECT_EQ(s.last_row(), 3u);
+    EXPECT_EQ(s.last_column(), 7u);
+    EXPECT_TRUE(s.cell(1, 1).is_integer());  // 20 stays whole
+    EXPECT_EQ(s.cell(1, 1).as_integer(), 20);
+    EXPECT_TRUE(s.cell(1, 2).is_real());
+    EXPECT_EQ(s.cell(1, 2).as_number(), 2.5);
+    EXPECT_EQ(s.cell(1, 3).as_number(), 1e-7);
+    EXPECT_EQ(s.cell(1, 4), CellValue("text"));
+    EXPECT_EQ(s.cell(1, 5), CellValue(true));
+    EXPECT_TRUE(s.cell(1, 6).is_empty());  // formatted, no value
+    EXPECT_EQ(s.cell(1, 7), CellValue(2));  // the cached formula result
+    EXPECT_TRUE(s.cell(2, 1).is_empty());
+    Row r3 = s.row(3);
+    ASSERT_EQ(r3.size(), 7u);  // every row spans to the last used column
+    EXPECT_TRUE(r3[0].is_empty());
+    EXPECT_EQ(r3[2], CellValue("row 3"));
+}
+
+TEST(XlsxReader, FollowsRelationshipsAndReadsEveryCellForm) {
+    // Hand-made package: workbook outside xl/, prefixed elements, ids that do
+    // not follow sheet order, absolute and ../ targets, rich and phonetic
+    // shared strings, rows and cells without r, rows out of order.
+    auto wb = Workbook::open(fixture("handmade.xlsx"));
+    EXPECT_THAT(wb.sheet_names(), ElementsAre("embedded piles", "layer data"));
+
+    Sheet piles = wb.sheet(0);
+    EXPECT_EQ(piles.last_row(), 5u);
+    EXPECT_EQ(piles.last_column(), 9u);
+    EXPECT_EQ(piles.cell(1, 1), CellValue("name"));
+    EXPECT_EQ(piles.cell(2, 1), CellValue("Pile P1"));  // rich text runs joined
+    EXPECT_TRUE(piles.cell(2, 2).is_empty());
+    EXPECT_TRUE(piles.cell(2, 3).is_real());
+    EXPECT_EQ(piles.cell(2, 3).as_number(), 1e-7);  // written 1E-007
+    EXPECT_TRUE(piles.cell(2, 4).is_integer());
+    EXPECT_TRUE(piles.cell(2, 5).is_real());
+    EXPECT_EQ(piles.cell(2, 4), piles.cell(2, 5));
+    EXPECT_EQ(piles.cell(2, 6), CellValue("#N/A"));
+    EXPECT_EQ(piles.cell(2, 7), CellValue("Pile P1!"));
+    EXPECT_EQ(piles.cell(2, 8), CellValue(2));
+    EXPECT_TRUE(piles.cell(2, 9).is_empty());  // formula never calculated
+    EXPECT_EQ(piles.cell(5, 3), CellValue("inline"));
+    EXPECT_EQ(piles.cell(5, 4), CellValue("東京"));  // phonetic reading skipped
+
+    Sheet layers = wb.sheet(1);
+    EXPECT_EQ(layers.last_row(), 3u);  // the cell-less row 9 stores nothing
+    EXPECT_EQ(layers.last_column(), 6u);
+    EXPECT_EQ(layers.cell(2, 2), CellValue("line\r\nbreak"));
+    EXPECT_EQ(layers.cell(3, 1), CellValue(true));
+    EXPECT_EQ(layers.cell(3, 2), CellValue(false));
+    EXPECT_EQ(layers.cell(3, 4), CellValue("HS Small"));
+    EXPECT_TRUE(layers.cell(3, 6).is_empty());
+}
+
+TEST(XlsxReader, RefusesBadInputNamingFileAndFault) {
+    using halvora::testing::minimal_package;
+    using halvora::testing::Parts;
+    using halvora::testing::sheet_xml;
+    ScratchDir dir;
+
+    auto without = [](Parts parts, const std::string& name) {
+        std::erase_if(parts, [&](const auto& p) { return p.first == name; });
+        return parts;
+    };
+    const Parts good = minimal_package(sheet_xml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)"));
+    struct Case {
+        std::string name;
+        Parts parts;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"no-rels", without(good, "_rels/.rels"), "not an xlsx workbook (the package has no _rels/.rels)"},
+        {"no-workbook", without(good, "xl/workbook.xml"), "the part xl/workbook.xml is missing"},
+        {"no-sheet", without(good, "xl/worksheets/sheet1.xml"), "the part xl/worksheets/sheet1.xml is missing"},
+        {"malformed", minimal_package("<worksheet><sheetData><row></sheetData>"),
+         "sheet 'soil parameters' (xl/worksheets/sheet1.xml) is malformed"},
+        {"bad-number", minimal_package(sheet_xml(R"(<row r="1"><c r="B1"><v>1,5</v></c></row>)")),
+         "cell B1 holds '1,5' as a number"},
+        {"bad-reference", minimal_package(sheet_xml(R"(<row r="1"><c r="1A"><v>1</v></c></row>)")),
+         "cell reference '1A'"},
+        {"no-strings", minimal_package(sheet_xml(R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)")),
+         "cell A1 names a shared string, but the workbook has none"},
+        {"string-index",
+         minimal_package(sheet_xml(R"(<row r="1"><c r="A1" t="s"><v>3</v></c></row>)"),
+                         R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>a</t></si></sst>)"),
+         "names shared string '3' of 1"},
+    };
+    for (const auto& c : cases) {
+        auto path = dir / (c.name + ".xlsx");
+        halvora::testing::write_package(path, c.parts);
+        try {
+            auto wb = Workbook::open(path.string());
+            for (std::size_t i = 0; i < wb.sheet_names().size(); ++i) wb.sheet(i);
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const WorkbookError& e) {
+            EXPECT_THAT(e.what(), HasSubstr(path.string())) << c.name;
+            EXPECT_THAT(e.what(), HasSubstr(c.message)) << c.name;
+        }
+    }
+
+    auto text = dir / "plain.xlsx";
+    std::ofstream(text) << "name,x1\nP1,2\n";
+    EXPECT_THROW(
+        {
+            try {
+                Workbook::open(text.string());
+            } catch (const WorkbookError& e) {
+                EXPECT_THAT(e.what(), HasSubstr("not a zip archive"));
+                throw;
+            }
+        },
+        WorkbookError);
+    EXPECT_THROW(
+        {
+            try {
+                Workbook::open((dir / "missing.xlsx").string());
+            } catch (const WorkbookError& e) {
+                EXPECT_THAT(e.what(), HasSubstr("missing.xlsx': no such file"));
+                throw;
+            }
+        },
+        WorkbookError);
+}
+
+TEST(XlsxReader, RefusesAPartThatUnpacksBeyondTheLimit) {
+    // 4 MB of one repeated row deflates to a few kilobytes.
+    std::string rows;
+    while (rows.size() < (4u << 20)) rows += R"(<row><c><v>0</v></c></row>)";
+    ScratchDir dir;
+    auto path = dir / "bomb.xlsx";
+    halvora::testing::write_package(path, halvora::testing::minimal_package(halvora::testing::sheet_xml(rows)));
+    ASSERT_LT(std::filesystem::file_size(path), 200'000u);
+
+    auto wb = Workbook::open(path.string(), Limits{1u << 20});
+    try {
+        wb.sheet(0);
+        ADD_FAILURE() << "no error";
+    } catch (const WorkbookError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("xl/worksheets/sheet1.xml unpacks to"));
+        EXPECT_THAT(e.what(), HasSubstr("refusing it"));
+    }
+    EXPECT_NO_THROW(Workbook::open(path.string()).sheet(0));  // the default limit is generous
+}
+
+}  // namespace
+}  // namespace halvora::conversion::xlsx
