@@ -1,1 +1,90 @@
-int main() { return 1; }
+// tervano-standin --port N [--password-file FILE]
+// The password comes from TERVANO_STANDIN_PASSWORD or the file, never from the
+// command line, where every user of the machine could read it.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "standin/standin.h"
+
+namespace {
+
+int usage(const std::string& problem) {
+    std::cerr << "tervano-standin: " << problem << "\n"
+              << "usage: tervano-standin --port N [--password-file FILE]\n"
+              << "  the password is read from the environment variable TERVANO_STANDIN_PASSWORD\n"
+              << "  or from FILE (its first line)\n";
+    return 2;
+}
+
+std::string first_line_of(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read the password file " + path);
+    std::string line;
+    std::getline(in, line);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int port = -1;
+    std::string password_file;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--port" && i + 1 < argc) {
+            std::string text = argv[++i];
+            char* end = nullptr;
+            long n = std::strtol(text.c_str(), &end, 10);
+            if (text.empty() || *end != '\0' || n < 0 || n > 65535) return usage("bad port " + text);
+            port = static_cast<int>(n);
+        } else if (arg == "--password-file" && i + 1 < argc) {
+            password_file = argv[++i];
+        } else if (arg == "--password" || arg.rfind("--password=", 0) == 0) {
+            return usage("the password is not taken on the command line");
+        } else {
+            return usage("unknown argument " + std::string(arg));
+        }
+    }
+    if (port < 0) return usage("--port is required");
+
+    std::string password;
+    try {
+        if (!password_file.empty()) {
+            password = first_line_of(password_file);
+        } else if (const char* env = std::getenv("TERVANO_STANDIN_PASSWORD")) {
+            password = env;
+            unsetenv("TERVANO_STANDIN_PASSWORD");
+        }
+    } catch (const std::exception& e) {
+        return usage(e.what());
+    }
+    if (password.empty()) return usage("no password: set TERVANO_STANDIN_PASSWORD or pass --password-file");
+
+    // Block the stop signals before any thread starts, so only sigwait sees them.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    sigaddset(&stop_signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+    try {
+        halvora::standin::StandIn server(std::move(password), static_cast<std::uint16_t>(port));
+        std::cout << "tervano-standin listening on 127.0.0.1:" << server.port() << std::endl;
+        int sig = 0;
+        sigwait(&stop_signals, &sig);
+        server.stop();
+    } catch (const std::exception& e) {
+        std::cerr << "tervano-standin: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

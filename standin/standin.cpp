@@ -1,38 +1,387 @@
 #include "standin/standin.h"
 
+#include <httplib.h>
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
+#include <thread>
+#include <unordered_map>
+
+#include "standin/project.h"
+#include "tervano/wire.h"
 
 namespace halvora::standin {
+
+using json = nlohmann::json;
+namespace wire = tervano::wire;
+
 namespace {
-[[noreturn]] void not_yet() { throw std::runtime_error("The stand-in is not built yet"); }
+
+constexpr std::size_t kMaxPendingChallenges = 256;
+constexpr auto kChallengeLifetime = std::chrono::seconds(60);
+
+json error_body(const std::string& message) { return {{"ok", false}, {"error", message}}; }
+
 }  // namespace
-struct StandIn::Impl {};
-StandIn::StandIn(std::string, std::uint16_t) { not_yet(); }
-StandIn::~StandIn() = default;
-std::uint16_t StandIn::port() const { not_yet(); }
-void StandIn::stop() {}
-Mode StandIn::mode() const { not_yet(); }
-OrderedMap<std::string, Value> StandIn::properties() const { not_yet(); }
-std::vector<std::pair<double, double>> StandIn::contour() const { not_yet(); }
-std::vector<ObjectInfo> StandIn::objects(std::string_view) const { not_yet(); }
-std::optional<ObjectInfo> StandIn::object_named(std::string_view) const { not_yet(); }
-std::vector<ObjectInfo> StandIn::zones(std::size_t) const { not_yet(); }
-std::vector<CallRecord> StandIn::call_log() const { not_yet(); }
-std::vector<std::string> StandIn::commands() const { not_yet(); }
-void StandIn::clear_log() {}
-void StandIn::refuse_password(bool) {}
-void StandIn::fail_nth_call(int, std::string) {}
-void StandIn::fail_command(std::string, std::string) {}
-void StandIn::never_answer(std::string) {}
-void StandIn::clear_failures() {}
-bool Value::as_bool() const { not_yet(); }
-std::int64_t Value::as_int() const { not_yet(); }
-double Value::as_number() const { not_yet(); }
-const std::string& Value::as_text() const { not_yet(); }
-const std::vector<Value>& Value::as_list() const { not_yet(); }
-const ObjectRef& Value::as_object() const { not_yet(); }
-std::string Value::text() const { not_yet(); }
-std::string_view mode_name(Mode) { not_yet(); }
-const Value& ObjectInfo::prop(std::string_view) const { not_yet(); }
-std::string CallRecord::text() const { not_yet(); }
+
+struct StandIn::Impl {
+    struct Session {
+        std::string key;
+        std::uint64_t last_seq = 0;
+    };
+    struct Challenge {
+        std::string nonce;
+        std::chrono::steady_clock::time_point issued;
+    };
+
+    std::string password;
+    httplib::Server http;
+    std::thread thread;
+    std::uint16_t port = 0;
+
+    mutable std::mutex mutex;  // project, log, sessions, injections
+    std::condition_variable released;
+    bool stopping = false;
+    detail::Project project;
+    std::vector<CallRecord> log;
+    std::unordered_map<std::string, Session> sessions;
+    std::deque<Challenge> challenges;
+
+    bool refuse = false;
+    int fail_countdown = 0;  // 0: off
+    std::string fail_countdown_message;
+    std::unordered_map<std::string, std::string> failing_commands;
+    std::optional<std::string> hang_command;  // empty text: every call
+
+    // --- value codec (with the lock held) ---
+
+    Value decode(const json& j) const {
+        switch (j.type()) {
+            case json::value_t::null: return {};
+            case json::value_t::boolean: return j.get<bool>();
+            case json::value_t::number_integer: return j.get<std::int64_t>();
+            case json::value_t::number_unsigned: return static_cast<std::int64_t>(j.get<std::uint64_t>());
+            case json::value_t::number_float: return j.get<double>();
+            case json::value_t::string: return j.get<std::string>();
+            case json::value_t::array: {
+                std::vector<Value> items;
+                for (const auto& e : j) items.push_back(decode(e));
+                return items;
+            }
+            case json::value_t::object:
+                if (auto it = j.find("$obj"); it != j.end() && it->is_string())
+                    return project.ref(it->get<std::string>());
+                if (auto it = j.find("$real"); it != j.end() && it->is_string()) {
+                    const auto& s = it->get_ref<const std::string&>();
+                    if (s == "nan") return std::nan("");
+                    return s == "-inf" ? -HUGE_VAL : HUGE_VAL;
+                }
+                [[fallthrough]];
+            default: throw detail::CallError("Malformed value in the request: " + j.dump());
+        }
+    }
+
+    static json encode(const Value& v) {
+        switch (v.kind()) {
+            case Value::Kind::none: return nullptr;
+            case Value::Kind::boolean: return v.as_bool();
+            case Value::Kind::integer: return v.as_int();
+            case Value::Kind::real: {
+                double x = v.as_number();
+                if (std::isfinite(x)) return x;
+                return {{"$real", std::isnan(x) ? "nan" : (x > 0 ? "inf" : "-inf")}};
+            }
+            case Value::Kind::text: return v.as_text();
+            case Value::Kind::list: {
+                json a = json::array();
+                for (const auto& item : v.as_list()) a.push_back(encode(item));
+                return a;
+            }
+            case Value::Kind::object: return {{"$obj", v.as_object().id}};
+        }
+        return nullptr;
+    }
+
+    // --- authentication ---
+
+    void on_challenge(const httplib::Request&, httplib::Response& res) {
+        std::string nonce = wire::random_hex(32);
+        {
+            std::lock_guard lock(mutex);
+            auto now = std::chrono::steady_clock::now();
+            while (!challenges.empty() &&
+                   (challenges.size() >= kMaxPendingChallenges || now - challenges.front().issued > kChallengeLifetime))
+                challenges.pop_front();
+            challenges.push_back({nonce, now});
+        }
+        res.set_content(json{{"challenge", nonce}}.dump(), wire::kJsonType);
+    }
+
+    void on_login(const httplib::Request& req, httplib::Response& res) {
+        json body = json::parse(req.body, nullptr, false);
+        auto text = [&](const char* key) {
+            return body.is_object() && body.contains(key) && body[key].is_string() ? body[key].get<std::string>()
+                                                                                    : std::string();
+        };
+        std::string nonce = text("challenge"), client_nonce = text("nonce"), mac = text("mac");
+        std::lock_guard lock(mutex);
+        // A challenge serves one login only, right or wrong.
+        bool known = false;
+        auto now = std::chrono::steady_clock::now();
+        for (auto it = challenges.begin(); it != challenges.end(); ++it) {
+            if (it->nonce == nonce && !nonce.empty()) {
+                known = now - it->issued <= kChallengeLifetime;
+                challenges.erase(it);
+                break;
+            }
+        }
+        if (!known || client_nonce.size() < 32) {
+            res.status = 401;
+            res.set_content(error_body("Login refused: unknown or expired challenge").dump(), wire::kJsonType);
+            return;
+        }
+        if (refuse || !wire::mac_equal(mac, wire::login_mac(password, nonce, client_nonce))) {
+            res.status = 403;
+            res.set_content(error_body("The password was refused by the TERVANO scripting server").dump(),
+                            wire::kJsonType);
+            return;
+        }
+        std::string id = wire::random_hex(16);
+        sessions[id] = Session{wire::session_key(password, nonce, client_nonce), 0};
+        res.set_content(json{{"session", id}, {"proof", wire::server_proof(password, nonce, client_nonce)}}.dump(),
+                        wire::kJsonType);
+    }
+
+    // --- calls ---
+
+    void on_call(const httplib::Request& req, httplib::Response& res) {
+        std::string session_id = req.get_header_value(wire::kSessionHeader);
+        std::string seq_text = req.get_header_value(wire::kSeqHeader);
+        std::string mac = req.get_header_value(wire::kMacHeader);
+        std::uint64_t seq = 0;
+        auto [p, ec] = std::from_chars(seq_text.data(), seq_text.data() + seq_text.size(), seq);
+        bool seq_ok = ec == std::errc() && p == seq_text.data() + seq_text.size() && !seq_text.empty();
+
+        std::unique_lock lock(mutex);
+        auto session = sessions.find(session_id);
+        auto refuse_request = [&](const char* why) {
+            res.status = 401;
+            res.set_content(error_body(why).dump(), wire::kJsonType);
+        };
+        if (session == sessions.end()) return refuse_request("Request refused: not logged in");
+        if (!seq_ok || !wire::mac_equal(mac, wire::request_mac(session->second.key, session_id, seq, req.body)))
+            return refuse_request("Request refused: its authentication check failed");
+        if (seq <= session->second.last_seq) return refuse_request("Request refused: replayed or out of order");
+        session->second.last_seq = seq;
+        std::string key = session->second.key;
+
+        json reply = dispatch(req.body, lock);
+        std::string body = reply.dump();
+        res.set_header(wire::kMacHeader, wire::reply_mac(key, session_id, seq, body));
+        res.set_content(body, wire::kJsonType);
+    }
+
+    json dispatch(const std::string& text, std::unique_lock<std::mutex>& lock) {
+        json op = json::parse(text, nullptr, false);
+        if (!op.is_object() || !op.contains("op") || !op["op"].is_string() || !op.contains("target") ||
+            !op["target"].is_string())
+            return error_body("Malformed request");
+        const std::string kind = op["op"].get<std::string>();
+        const std::string target = op["target"].get<std::string>();
+        const std::string name = op.contains("name") && op["name"].is_string() ? op["name"].get<std::string>() : "";
+
+        CallRecord record;
+        record.target = project.display_name(target);
+        record.name = name;
+        try {
+            if (kind == "call") {
+                record.kind = CallKind::call;
+                if (!op.contains("args") || !op["args"].is_array()) throw detail::CallError("Malformed request");
+                for (const auto& a : op["args"]) record.args.push_back(decode(a));
+            } else if (kind == "get") {
+                record.kind = CallKind::get;
+            } else if (kind == "set") {
+                record.kind = CallKind::set;
+                record.args.push_back(decode(op.value("value", json())));
+            } else if (kind == "index") {
+                record.kind = CallKind::index;
+                if (!op.contains("index") || !op["index"].is_number_integer())
+                    throw detail::CallError("Malformed request");
+                record.args.push_back(op["index"].get<std::int64_t>());
+            } else if (kind == "slice") {
+                record.kind = CallKind::slice;
+            } else if (kind == "len") {
+                record.kind = CallKind::length;
+            } else {
+                throw detail::CallError("Unknown operation '" + kind + "'");
+            }
+        } catch (const std::exception& e) {
+            record.error = e.what();
+            log.push_back(record);
+            return error_body(e.what());
+        }
+
+        bool command = record.kind == CallKind::call || record.kind == CallKind::set;
+        if (record.kind == CallKind::call && hang_command && (hang_command->empty() || *hang_command == name)) {
+            log.push_back(record);
+            released.wait(lock, [&] { return stopping; });
+            return error_body("The stand-in server stopped before answering");
+        }
+        std::optional<std::string> injected;
+        if (command) {
+            if (auto it = failing_commands.find(name); it != failing_commands.end()) injected = it->second;
+            if (fail_countdown > 0 && --fail_countdown == 0) injected = fail_countdown_message;
+        }
+        if (injected) {
+            record.error = *injected;
+            log.push_back(record);
+            return error_body(*injected);
+        }
+
+        try {
+            Value result;
+            const auto& args = record.args;
+            switch (record.kind) {
+                case CallKind::call: result = project.call(target, name, args); break;
+                case CallKind::get: result = project.get(target, name); break;
+                case CallKind::set: project.set(target, name, args[0]); break;
+                case CallKind::index: result = project.index(target, args[0].as_int()); break;
+                case CallKind::slice: result = project.slice(target); break;
+                case CallKind::length: result = Value(project.length(target)); break;
+            }
+            log.push_back(record);
+            return {{"ok", true}, {"result", encode(result)}};
+        } catch (const std::exception& e) {
+            record.error = e.what();
+            log.push_back(record);
+            return error_body(e.what());
+        }
+    }
+};
+
+StandIn::StandIn(std::string password, std::uint16_t port) : impl_(std::make_unique<Impl>()) {
+    if (password.empty()) throw std::runtime_error("The stand-in TERVANO server needs a password that is not empty");
+    Impl& d = *impl_;
+    d.password = std::move(password);
+    d.http.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    d.http.set_tcp_nodelay(true);
+    d.http.set_keep_alive_max_count(1u << 30);
+    d.http.set_keep_alive_timeout(30);
+    d.http.set_payload_max_length(256u << 20);
+    d.http.Post(wire::kChallengePath, [&d](const httplib::Request& q, httplib::Response& r) { d.on_challenge(q, r); });
+    d.http.Post(wire::kLoginPath, [&d](const httplib::Request& q, httplib::Response& r) { d.on_login(q, r); });
+    d.http.Post(wire::kCallPath, [&d](const httplib::Request& q, httplib::Response& r) { d.on_call(q, r); });
+    if (port == 0) {
+        int bound = d.http.bind_to_any_port("127.0.0.1");
+        if (bound <= 0) throw std::runtime_error("The stand-in TERVANO server could not bind a free port on 127.0.0.1");
+        d.port = static_cast<std::uint16_t>(bound);
+    } else {
+        if (!d.http.bind_to_port("127.0.0.1", port))
+            throw std::runtime_error("The stand-in TERVANO server could not bind 127.0.0.1:" + std::to_string(port) +
+                                     " (in use?)");
+        d.port = port;
+    }
+    d.thread = std::thread([&d] { d.http.listen_after_bind(); });
+    while (!d.http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+StandIn::~StandIn() { stop(); }
+
+std::uint16_t StandIn::port() const { return impl_->port; }
+
+void StandIn::stop() {
+    Impl& d = *impl_;
+    {
+        std::lock_guard lock(d.mutex);
+        d.stopping = true;
+    }
+    d.released.notify_all();
+    d.http.stop();
+    if (d.thread.joinable()) d.thread.join();
+}
+
+Mode StandIn::mode() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->project.mode();
+}
+
+OrderedMap<std::string, Value> StandIn::properties() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->project.properties();
+}
+
+std::vector<std::pair<double, double>> StandIn::contour() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->project.contour();
+}
+
+std::vector<ObjectInfo> StandIn::objects(std::string_view type) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->project.objects(type);
+}
+
+std::optional<ObjectInfo> StandIn::object_named(std::string_view name) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->project.object_named(name);
+}
+
+std::vector<ObjectInfo> StandIn::zones(std::size_t layer) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->project.zones(layer);
+}
+
+std::vector<CallRecord> StandIn::call_log() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->log;
+}
+
+std::vector<std::string> StandIn::commands() const {
+    std::lock_guard lock(impl_->mutex);
+    std::vector<std::string> out;
+    for (const auto& r : impl_->log)
+        if (r.kind == CallKind::call || r.kind == CallKind::set) out.push_back(r.text());
+    return out;
+}
+
+void StandIn::clear_log() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->log.clear();
+}
+
+void StandIn::refuse_password(bool refuse) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->refuse = refuse;
+}
+
+void StandIn::fail_nth_call(int n, std::string message) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->fail_countdown = n > 0 ? n : 0;
+    impl_->fail_countdown_message = std::move(message);
+}
+
+void StandIn::fail_command(std::string command, std::string message) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->failing_commands[std::move(command)] = std::move(message);
+}
+
+void StandIn::never_answer(std::string command) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->hang_command = std::move(command);
+}
+
+void StandIn::clear_failures() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->refuse = false;
+    impl_->fail_countdown = 0;
+    impl_->failing_commands.clear();
+    impl_->hang_command.reset();
+}
+
 }  // namespace halvora::standin

@@ -129,7 +129,8 @@ public:
 
     // --- failure injection ---
     void refuse_password(bool refuse = true);
-    // The n-th command call from now on (1 = the next) fails with the message.
+    // The n-th command call or property write from now on (1 = the next)
+    // fails with the message.
     void fail_nth_call(int n, std::string message = "Injected failure");
     // Every call of the command fails with the message.
     void fail_command(std::string command, std::string message = "Injected failure");

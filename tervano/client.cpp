@@ -1,37 +1,275 @@
+#include <httplib.h>
+
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+
 #include "tervano/tervano.h"
+#include "tervano/wire.h"
+#include "text/number.h"
 
 namespace halvora::tervano {
 
+using json = nlohmann::json;
+using Reason = TervanoError::Reason;
+
 namespace detail {
-class Connection {};
+
+// One authenticated session over one keep-alive HTTP connection. Calls are
+// serialised: the sequence numbers that bind requests to the session must
+// reach the server in order.
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(const std::string& host, std::uint16_t port, const ConnectOptions& options)
+        : http_(host, port), where_(host + ":" + std::to_string(port)), options_(options) {
+        http_.set_keep_alive(true);
+        http_.set_tcp_nodelay(true);
+        http_.set_connection_timeout(options.connect_timeout);
+        http_.set_read_timeout(options.read_timeout);
+        http_.set_write_timeout(options.connect_timeout);
+    }
+
+    void login(const std::string& password) {
+        std::lock_guard lock(mutex_);
+        json challenge = post_plain(wire::kChallengePath, json::object(), "the login challenge");
+        std::string nonce = challenge.value("challenge", "");
+        if (nonce.empty()) throw garbled("the login challenge");
+        std::string client_nonce = wire::random_hex(32);
+        json reply = post_plain(wire::kLoginPath,
+                                {{"challenge", nonce},
+                                 {"nonce", client_nonce},
+                                 {"mac", wire::login_mac(password, nonce, client_nonce)}},
+                                "the login");
+        std::string proof = reply.value("proof", "");
+        if (!wire::mac_equal(proof, wire::server_proof(password, nonce, client_nonce)))
+            throw TervanoError(Reason::refused, "The server at " + where_ +
+                                                    " could not prove that it knows the password; not connecting");
+        session_ = reply.value("session", "");
+        if (session_.empty()) throw garbled("the login");
+        key_ = wire::session_key(password, nonce, client_nonce);
+    }
+
+    // Sends one operation and returns its "result", or throws with the
+    // server's or the transport's message.
+    json request(const json& op, std::string_view what) {
+        std::lock_guard lock(mutex_);
+        std::string body = op.dump();
+        std::uint64_t seq = ++seq_;
+        httplib::Headers headers{{wire::kSessionHeader, session_},
+                                 {wire::kSeqHeader, std::to_string(seq)},
+                                 {wire::kMacHeader, wire::request_mac(key_, session_, seq, body)}};
+        auto start = std::chrono::steady_clock::now();
+        auto res = http_.Post(wire::kCallPath, headers, body, wire::kJsonType);
+        if (!res) throw transport_error(res.error(), start, what);
+        if (res->status == 200) {
+            if (!wire::mac_equal(res->get_header_value(wire::kMacHeader),
+                                 wire::reply_mac(key_, session_, seq, res->body)))
+                throw TervanoError(Reason::transport, "The reply to " + std::string(what) + " from " + where_ +
+                                                          " failed its authentication check");
+        }
+        json reply = parse(res->body, what);
+        if (res->status == 401 || res->status == 403)
+            throw TervanoError(Reason::refused, reply.value("error", "The session was refused"));
+        if (res->status != 200 || !reply.is_object()) throw garbled(what);
+        if (!reply.value("ok", false))
+            throw TervanoError(Reason::server, reply.value("error", "TERVANO refused " + std::string(what)));
+        return reply.contains("result") ? reply["result"] : json();
+    }
+
+private:
+    json post_plain(const char* path, const json& body, std::string_view what) {
+        auto start = std::chrono::steady_clock::now();
+        auto res = http_.Post(path, body.dump(), wire::kJsonType);
+        if (!res) throw transport_error(res.error(), start, what);
+        json reply = parse(res->body, what);
+        if (res->status == 401 || res->status == 403)
+            throw TervanoError(Reason::refused, reply.is_object() ? reply.value("error", "The password was refused")
+                                                                  : "The password was refused");
+        if (res->status != 200 || !reply.is_object()) throw garbled(what);
+        return reply;
+    }
+
+    json parse(const std::string& body, std::string_view what) {
+        json j = json::parse(body, nullptr, false);
+        if (j.is_discarded()) throw garbled(what);
+        return j;
+    }
+
+    TervanoError garbled(std::string_view what) const {
+        return TervanoError(Reason::transport,
+                            "The TERVANO scripting server at " + where_ + " sent a garbled reply to " + std::string(what));
+    }
+
+    TervanoError transport_error(httplib::Error error, std::chrono::steady_clock::time_point start,
+                                 std::string_view what) const {
+        if (error == httplib::Error::Connection)
+            return TervanoError(Reason::transport, "No TERVANO scripting server is listening at " + where_ + " (" +
+                                                       httplib::to_string(error) + ")");
+        // A read that ran into the timeout and a dropped connection look alike;
+        // the elapsed time tells them apart.
+        auto elapsed = std::chrono::steady_clock::now() - start;
+        if (error == httplib::Error::Read && elapsed + std::chrono::milliseconds(50) >= options_.read_timeout) {
+            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(options_.read_timeout).count();
+            return TervanoError(Reason::timeout, "TERVANO at " + where_ + " did not answer " + std::string(what) +
+                                                     " within " + text::format_number(ms / 1000.0) + " s");
+        }
+        return TervanoError(Reason::transport, "The connection to the TERVANO scripting server at " + where_ +
+                                                   " failed during " + std::string(what) + " (" +
+                                                   httplib::to_string(error) + ")");
+    }
+
+    std::mutex mutex_;
+    httplib::Client http_;
+    std::string where_;
+    ConnectOptions options_;
+    std::string session_;
+    std::string key_;
+    std::uint64_t seq_ = 0;
+};
+
 }  // namespace detail
 
 namespace {
-[[noreturn]] void not_yet() { throw TervanoError(TervanoError::Reason::transport, "The TERVANO client is not built yet"); }
+
+json encode(const Value& v) {
+    switch (v.kind()) {
+        case Value::Kind::none: return nullptr;
+        case Value::Kind::boolean: return v.as_bool();
+        case Value::Kind::integer: return v.as_int();
+        case Value::Kind::real: {
+            double x = v.as_number();
+            if (std::isfinite(x)) return x;
+            return {{"$real", std::isnan(x) ? "nan" : (x > 0 ? "inf" : "-inf")}};
+        }
+        case Value::Kind::text: return v.as_text();
+        case Value::Kind::list: {
+            json a = json::array();
+            for (const auto& item : v.as_list()) a.push_back(encode(item));
+            return a;
+        }
+        case Value::Kind::object: return {{"$obj", v.as_handle().id}};
+    }
+    return nullptr;
+}
+
+json encode_args(const std::vector<Value>& args) {
+    json a = json::array();
+    for (const auto& v : args) a.push_back(encode(v));
+    return a;
+}
+
+Value decode(const json& j, const std::shared_ptr<detail::Connection>& conn) {
+    switch (j.type()) {
+        case json::value_t::null: return {};
+        case json::value_t::boolean: return j.get<bool>();
+        case json::value_t::number_integer: return j.get<std::int64_t>();
+        case json::value_t::number_unsigned: return static_cast<std::int64_t>(j.get<std::uint64_t>());
+        case json::value_t::number_float: return j.get<double>();
+        case json::value_t::string: return j.get<std::string>();
+        case json::value_t::array: {
+            std::vector<Value> items;
+            items.reserve(j.size());
+            for (const auto& e : j) items.push_back(decode(e, conn));
+            return items;
+        }
+        case json::value_t::object:
+            if (auto it = j.find("$obj"); it != j.end() && it->is_string()) return Handle{conn, it->get<std::string>()};
+            if (auto it = j.find("$real"); it != j.end() && it->is_string()) {
+                const auto& s = it->get_ref<const std::string&>();
+                if (s == "nan") return std::nan("");
+                return s == "-inf" ? -HUGE_VAL : HUGE_VAL;
+            }
+            [[fallthrough]];
+        default:
+            throw TervanoError(Reason::transport, "TERVANO sent a value this client does not know: " + j.dump());
+    }
+}
+
+std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+
 }  // namespace
 
-Value TervanoObject::attr(std::string_view) const { checked(); not_yet(); }
-void TervanoObject::set(std::string_view, Value) const { checked(); not_yet(); }
-Value TervanoObject::call(std::string_view, std::vector<Value>) const { checked(); not_yet(); }
-void TervanoObject::rename(std::string_view) const { checked(); not_yet(); }
+// --- TervanoObject ---
+
 const char* TervanoObject::empty_message() const { return "The TERVANO object handle is empty"; }
+
 const Handle& TervanoObject::checked() const {
-    if (empty()) throw TervanoError(TervanoError::Reason::not_connected, empty_message());
+    if (empty()) throw TervanoError(Reason::not_connected, empty_message());
     return handle_;
 }
-const char* TervanoGlobal::empty_message() const {
-    return "Not connected to TERVANO Input: no connection has succeeded yet";
+
+Value TervanoObject::attr(std::string_view name) const {
+    const auto& h = checked();
+    json r = h.connection->request({{"op", "get"}, {"target", h.id}, {"name", name}}, quoted(name));
+    return decode(r, h.connection);
 }
-Value TervanoCollection::operator[](std::int64_t) const { checked(); not_yet(); }
-std::size_t TervanoCollection::size() const { checked(); not_yet(); }
-std::vector<Value> TervanoCollection::list() const { checked(); not_yet(); }
-void TervanoCollection::activate(const Value&) const { checked(); not_yet(); }
-TervanoCollection::iterator TervanoCollection::begin() const { return {std::make_shared<std::vector<Value>>(list()), 0}; }
-void TervanoServer::new_project() const { not_yet(); }
-Value TervanoServer::call(std::string_view, std::vector<Value>) const { not_yet(); }
-std::pair<TervanoServer, TervanoGlobal> new_server(const std::string&, std::uint16_t, const std::string&,
-                                                   const ConnectOptions&) {
-    not_yet();
+
+void TervanoObject::set(std::string_view name, Value value) const {
+    const auto& h = checked();
+    h.connection->request({{"op", "set"}, {"target", h.id}, {"name", name}, {"value", encode(value)}},
+                          quoted(name));
+}
+
+Value TervanoObject::call(std::string_view method, std::vector<Value> args) const {
+    const auto& h = checked();
+    json r = h.connection->request(
+        {{"op", "call"}, {"target", h.id}, {"name", method}, {"args", encode_args(args)}}, quoted(method));
+    return decode(r, h.connection);
+}
+
+void TervanoObject::rename(std::string_view name) const { call("rename", {Value(name)}); }
+
+const char* TervanoGlobal::empty_message() const {
+    return "Not connected to TERVANO Input: no connection to its scripting server has succeeded";
+}
+
+// --- TervanoCollection ---
+
+Value TervanoCollection::operator[](std::int64_t index) const {
+    const auto& h = checked();
+    json r = h.connection->request({{"op", "index"}, {"target", h.id}, {"index", index}}, "an index");
+    return decode(r, h.connection);
+}
+
+std::size_t TervanoCollection::size() const {
+    const auto& h = checked();
+    json r = h.connection->request({{"op", "len"}, {"target", h.id}}, "a length");
+    if (!r.is_number_integer() || r.get<std::int64_t>() < 0)
+        throw TervanoError(Reason::transport, "TERVANO sent a length that is not a count: " + r.dump());
+    return r.get<std::size_t>();
+}
+
+std::vector<Value> TervanoCollection::list() const {
+    const auto& h = checked();
+    json r = h.connection->request({{"op", "slice"}, {"target", h.id}}, "a full slice");
+    Value v = decode(r, h.connection);
+    return v.as_list();
+}
+
+void TervanoCollection::activate(const Value& phase) const { call("activate", {phase}); }
+
+TervanoCollection::iterator TervanoCollection::begin() const {
+    return {std::make_shared<const std::vector<Value>>(list()), 0};
+}
+
+// --- TervanoServer ---
+
+void TervanoServer::new_project() const { call("new"); }
+
+Value TervanoServer::call(std::string_view method, std::vector<Value> args) const {
+    if (!connection_) throw TervanoError(Reason::not_connected, "The TERVANO server handle is empty");
+    json r = connection_->request(
+        {{"op", "call"}, {"target", "s"}, {"name", method}, {"args", encode_args(args)}}, quoted(method));
+    return decode(r, connection_);
+}
+
+std::pair<TervanoServer, TervanoGlobal> new_server(const std::string& host, std::uint16_t port,
+                                                   const std::string& password, const ConnectOptions& options) {
+    auto conn = std::make_shared<detail::Connection>(host, port, options);
+    conn->login(password);
+    return {TervanoServer(conn), TervanoGlobal(Handle{conn, "g"})};
 }
 
 }  // namespace halvora::tervano

@@ -51,6 +51,8 @@ private:
 struct Handle {
     std::shared_ptr<detail::Connection> connection;
     std::string id;
+    // The same object, whichever connection reached it.
+    friend bool operator==(const Handle& a, const Handle& b) { return a.id == b.id; }
 };
 
 // A dynamic value as it crosses the wire: none, truth value, whole number,
@@ -136,9 +138,7 @@ public:
     std::string name() const { return attr("Name").as_text(); }
     std::string type() const { return attr("_trv_type").as_text(); }
 
-    friend bool operator==(const TervanoObject& a, const TervanoObject& b) {
-        return a.handle_.id == b.handle_.id && a.handle_.connection == b.handle_.connection;
-    }
+    friend bool operator==(const TervanoObject& a, const TervanoObject& b) { return a.handle_ == b.handle_; }
 
 protected:
     // What an empty handle says at its first use.

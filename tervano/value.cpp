@@ -1,25 +1,130 @@
+#include <string>
+
 #include "tervano/tervano.h"
+#include "text/number.h"
 
 namespace halvora::tervano {
+namespace {
+
+const char* kind_name(Value::Kind k) {
+    switch (k) {
+        case Value::Kind::none: return "none";
+        case Value::Kind::boolean: return "a truth value";
+        case Value::Kind::integer: return "a whole number";
+        case Value::Kind::real: return "a floating-point number";
+        case Value::Kind::text: return "a text";
+        case Value::Kind::list: return "a list";
+        case Value::Kind::object: return "an object handle";
+    }
+    return "?";
+}
+
+[[noreturn]] void wrong_kind(const Value& v, const char* wanted) {
+    throw TervanoError(TervanoError::Reason::usage,
+                       std::string("Expected ") + wanted + " from TERVANO, got " + kind_name(v.kind()) + ": " +
+                           v.repr());
+}
+
+std::string quoted(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
 Value::Value(const TervanoObject& object) : data_(object.handle()) {}
-bool operator==(const Value& a, const Value& b) { return a.data_.index() == b.data_.index(); }
-}  // namespace halvora::tervano
-namespace halvora::tervano {
-namespace { [[noreturn]] void nyi() { throw TervanoError(TervanoError::Reason::usage, "not built yet"); } }
-bool Value::as_bool() const { nyi(); }
-std::int64_t Value::as_int() const { nyi(); }
-double Value::as_number() const { nyi(); }
-const std::string& Value::as_text() const { nyi(); }
-const std::vector<Value>& Value::as_list() const { nyi(); }
-const Handle& Value::as_handle() const { nyi(); }
-TervanoObject Value::as_object() const { nyi(); }
-TervanoCollection Value::as_collection() const { nyi(); }
-Value Value::attr(std::string_view) const { nyi(); }
-void Value::set(std::string_view, Value) const { nyi(); }
-Value Value::call(std::string_view, std::vector<Value>) const { nyi(); }
-void Value::rename(std::string_view) const { nyi(); }
-Value Value::operator[](std::int64_t) const { nyi(); }
-std::size_t Value::size() const { nyi(); }
-std::vector<Value> Value::items() const { nyi(); }
-std::string Value::repr() const { nyi(); }
+
+bool Value::as_bool() const {
+    if (auto* b = std::get_if<bool>(&data_)) return *b;
+    wrong_kind(*this, "a truth value");
+}
+
+std::int64_t Value::as_int() const {
+    if (auto* n = std::get_if<std::int64_t>(&data_)) return *n;
+    wrong_kind(*this, "a whole number");
+}
+
+double Value::as_number() const {
+    if (auto* n = std::get_if<std::int64_t>(&data_)) return static_cast<double>(*n);
+    if (auto* x = std::get_if<double>(&data_)) return *x;
+    wrong_kind(*this, "a number");
+}
+
+const std::string& Value::as_text() const {
+    if (auto* s = std::get_if<std::string>(&data_)) return *s;
+    wrong_kind(*this, "a text");
+}
+
+const std::vector<Value>& Value::as_list() const {
+    if (auto* l = std::get_if<std::vector<Value>>(&data_)) return *l;
+    wrong_kind(*this, "a list");
+}
+
+const Handle& Value::as_handle() const {
+    if (auto* h = std::get_if<Handle>(&data_)) return *h;
+    wrong_kind(*this, "an object handle");
+}
+
+TervanoObject Value::as_object() const { return TervanoObject(as_handle()); }
+TervanoCollection Value::as_collection() const { return TervanoCollection(as_handle()); }
+
+Value Value::attr(std::string_view name) const { return as_object().attr(name); }
+void Value::set(std::string_view name, Value value) const { as_object().set(name, std::move(value)); }
+Value Value::call(std::string_view method, std::vector<Value> args) const {
+    return as_object().call(method, std::move(args));
+}
+void Value::rename(std::string_view name) const { as_object().rename(name); }
+
+Value Value::operator[](std::int64_t index) const {
+    if (auto* l = std::get_if<std::vector<Value>>(&data_)) {
+        auto n = static_cast<std::int64_t>(l->size());
+        std::int64_t i = index < 0 ? index + n : index;
+        if (i < 0 || i >= n)
+            throw TervanoError(TervanoError::Reason::usage,
+                               "List index " + std::to_string(index) + " out of range for " + std::to_string(n) +
+                                   " items");
+        return (*l)[static_cast<std::size_t>(i)];
+    }
+    if (is_object()) return as_collection()[index];
+    wrong_kind(*this, "a list or a collection");
+}
+
+std::size_t Value::size() const {
+    if (auto* l = std::get_if<std::vector<Value>>(&data_)) return l->size();
+    if (is_object()) return as_collection().size();
+    wrong_kind(*this, "a list or a collection");
+}
+
+std::vector<Value> Value::items() const {
+    if (auto* l = std::get_if<std::vector<Value>>(&data_)) return *l;
+    if (is_object()) return as_collection().list();
+    wrong_kind(*this, "a list or a collection");
+}
+
+bool operator==(const Value& a, const Value& b) {
+    return a.data_ == b.data_;
+}
+
+std::string Value::repr() const {
+    switch (kind()) {
+        case Kind::none: return "None";
+        case Kind::boolean: return std::get<bool>(data_) ? "True" : "False";
+        case Kind::integer: return text::format_number(std::get<std::int64_t>(data_));
+        case Kind::real: return text::format_number(std::get<double>(data_));
+        case Kind::text: return quoted(std::get<std::string>(data_));
+        case Kind::list: {
+            std::string out = "[";
+            const auto& l = std::get<std::vector<Value>>(data_);
+            for (std::size_t i = 0; i < l.size(); ++i) out += (i ? ", " : "") + l[i].repr();
+            return out + "]";
+        }
+        case Kind::object: return "<" + std::get<Handle>(data_).id + ">";
+    }
+    return "?";
+}
+
 }  // namespace halvora::tervano

@@ -1,0 +1,103 @@
+// The stand-in's project model and the operations of the Input server.
+// Not thread-safe: the server holds one lock around every operation.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "standin/standin.h"
+
+namespace halvora::standin::detail {
+
+// A refusal that goes back to the caller as the call's error text.
+class CallError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Object {
+    std::uint64_t num = 0;
+    std::string id;    // "o<num>"; never reused, so stale handles fail cleanly
+    std::string type;  // what _trv_type reads
+    std::string name;
+    OrderedMap<std::string, Value> props;  // object-valued props hold ObjectRef with the id only
+    std::uint64_t owner = 0;               // a zone's layer
+    std::vector<std::uint64_t> children;   // a layer's zones, one per borehole
+};
+
+class Project {
+public:
+    Project() { reset(); }
+
+    // The server's "new": an empty project in Soil mode.
+    void reset();
+
+    Value get(const std::string& target, const std::string& name);
+    void set(const std::string& target, const std::string& name, const Value& value);
+    Value call(const std::string& target, const std::string& name, const std::vector<Value>& args);
+    Value index(const std::string& target, std::int64_t i);
+    Value slice(const std::string& target);
+    std::int64_t length(const std::string& target);
+
+    // A reference with the current type and name; unknown ids keep the id as name.
+    ObjectRef ref(const std::string& id) const;
+    // What the call log shows as the target: g_i, s_i, SoilContour, Points, Borehole_1.
+    std::string display_name(const std::string& id) const;
+
+    Mode mode() const { return mode_; }
+    const OrderedMap<std::string, Value>& properties() const { return properties_; }
+    const std::vector<std::pair<double, double>>& contour() const { return contour_; }
+    std::vector<ObjectInfo> objects(std::string_view type) const;
+    std::optional<ObjectInfo> object_named(std::string_view name) const;
+    std::vector<ObjectInfo> zones(std::size_t layer) const;
+
+private:
+    struct Collection {
+        std::string name;
+        std::vector<std::uint64_t> items;
+    };
+
+    Object& create(const std::string& type, const std::string& prefix);
+    Object* find(const std::string& id);
+    const Object* find(const std::string& id) const;
+    Object& object_arg(const Value& v, const std::string& command, std::size_t pos, std::string_view type);
+    bool is_collection(const std::string& id) const { return id.rfind("coll:", 0) == 0; }
+    Collection collection(const std::string& id) const;
+    ObjectInfo info(const Object& o) const;
+    Value resolved(const Value& v) const;
+    void require_mode(Mode needed, const std::string& what) const;
+
+    Value call_global(const std::string& name, const std::vector<Value>& args);
+    Value call_object(Object& o, const std::string& name, const std::vector<Value>& args);
+    Value get_object(const Object& o, const std::string& name) const;
+    void set_object(Object& o, const std::string& name, const Value& value);
+
+    Value cmd_setproperties(const std::vector<Value>& args);
+    Value cmd_borehole(const std::vector<Value>& args);
+    Value cmd_soillayer(const std::vector<Value>& args);
+    Value cmd_soilmat(const std::vector<Value>& args);
+    Value cmd_embeddedbeammat(const std::vector<Value>& args);
+    Value cmd_setmaterial(const std::vector<Value>& args);
+    Value cmd_point(const std::vector<Value>& args);
+    Value cmd_line(const std::vector<Value>& args);
+    Value cmd_embeddedbeam(const std::vector<Value>& args);
+    Value cmd_initializerectangular(const std::vector<Value>& args);
+
+    Object& make_point(double x, double y, double z);
+    Object& add_zone(Object& layer, const Object& borehole);
+    void link_levels(const Object& zone, const std::string& which, double level);
+
+    Mode mode_ = Mode::soil;
+    OrderedMap<std::string, Value> properties_;
+    std::vector<std::pair<double, double>> contour_;
+    std::map<std::uint64_t, Object> objects_;                              // creation order
+    std::unordered_map<std::string, std::vector<std::uint64_t>> by_type_;  // creation order per type
+    std::unordered_map<std::string, std::uint64_t> counters_;              // default-name numbers
+    std::uint64_t next_num_ = 1;                                           // survives reset
+};
+
+}  // namespace halvora::standin::detail
