@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/etabs-dump/commands.h"
+#include "tools/etabs-dump/conversion_commands.h"
 #include "tools/etabs-dump/json_out.h"
 
 namespace {
@@ -15,6 +16,8 @@ using halvora::tools::Command;
 constexpr Command kCommands[] = {
     {"model", "FILE [--base LEVEL]", halvora::tools::model_command},
     {"scan", "FILE", halvora::tools::scan_command},
+    {"convert", "FILE [--base LEVEL] [--factor NAME=TEXT]...", halvora::tools::convert_command},
+    {"ground", "WORKBOOK", halvora::tools::ground_command},
 };
 
 int usage() {
