@@ -136,7 +136,7 @@ TEST(SoilModel, LeavesTheProjectWithContourBoreholeLayersAndMaterials) {
 TEST(SoilModel, ThirteenLayersReuseTheFirstColourAndOnlyTheFirstTopIsSent) {
     Session session;
     std::vector<LayerRow> rows;
-    for (int i = 0; i < 13; ++i) rows.push_back(layer("L" + std::to_string(i), "MC", 0.0 - i, 0.0 - (i + 1)));
+    for (int i = 0; i < 13; ++i) rows.push_back(layer("L" + std::to_string(i), "MC", static_cast<double>(-i), static_cast<double>(-(i + 1))));
     auto layers = layer_table(rows);
     auto piles = pile_table({});
     RecordingWindow window;
