@@ -83,7 +83,6 @@ QVBoxLayout* QtWindow::build(const Layout& layout) {
 QWidget* QtWindow::build(const Element& e) {
     QWidget* widget = nullptr;
     const int cw = char_width();
-    const int line_height = fontMetrics().lineSpacing();
     switch (e.kind) {
         case ElementKind::text: {
             auto* label = new QLabel(qs(e.text));

@@ -7,6 +7,7 @@
 
 #include "conversion/conversion.h"
 #include "etabs/etabs.h"
+#include "soil/soil.h"
 #include "tervano/tervano.h"
 
 namespace halvora::shell {
@@ -57,7 +58,16 @@ StageTable make_stage_table() {
     t["initialize_tervano"] = bind("initialize_tervano", [](auto& task, const Args& a, Window& w) {
         return std::any(tervano::initialize_tervano(arg<std::string>(a, 0, task, "the password"), w));
     });
-    for (const char* task : {"initiate_tervano_model", "create_raft_pile"}) t[task] = unavailable_stage(task);
+    t["initiate_tervano_model"] = bind("initiate_tervano_model", [](auto& task, const Args& a, Window& w) {
+        soil::initiate_tervano_model(arg<conversion::TervanoModel>(a, 0, task, "tervano_model"),
+                                     arg<conversion::SoilData>(a, 1, task, "soil_data"), w);
+        return std::any();
+    });
+    t["create_raft_pile"] = bind("create_raft_pile", [](auto& task, const Args& a, Window& w) {
+        return std::any(soil::create_raft_pile(arg<conversion::TervanoModel>(a, 0, task, "tervano_model"),
+                                               arg<conversion::SoilData>(a, 1, task, "soil_data"),
+                                               arg<double>(a, 2, task, "the base level"), w));
+    });
     for (const char* task : {"create_beams", "create_walls_floors", "create_beam_loads", "create_floor_loads"})
         t[task] = unavailable_stage(task);
     for (const char* task : {"geneate_mesh", "activate_beams_plates_interfaces", "activate_embedded_beams",

@@ -1,0 +1,96 @@
+// The module as the host sees it: loaded at run time, one entry, main reached through it.
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <dlfcn.h>
+#include <sys/wait.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "host/loader.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+std::string module_path() { return HALVORA_MODULE_PATH; }
+
+TEST(Host, LoadsTheModuleThroughItsOneEntryAndPrintsNothing) {
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    halvora::host::LoadedModule first = halvora::host::load_module(module_path());
+    halvora::host::LoadedModule again = halvora::host::load_module(module_path());
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    ASSERT_NE(first.module, nullptr);
+    EXPECT_EQ(first.module->abi, unsigned{HALVORA_MODULE_ABI});
+    // The state is created once per process: the same module record both times.
+    EXPECT_EQ(first.module, again.module);
+    // Internals stay hidden behind the entry.
+    EXPECT_EQ(dlsym(first.handle, "_ZN7halvora5shell12module_stateEv"), nullptr);
+    EXPECT_EQ(dlsym(first.handle, "main"), nullptr);
+}
+
+TEST(Host, MissingModuleIsReportedWithItsPath) {
+    try {
+        halvora::host::load_module("/nonexistent/halvora13_GUI.so");
+        FAIL() << "expected an error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_THAT(e.what(), HasSubstr("/nonexistent/halvora13_GUI.so"));
+    }
+}
+
+TEST(Host, MainOpensTheWindowAndReturnsWhenItIsClosed) {
+    halvora::host::LoadedModule loaded = halvora::host::load_module(module_path());
+    int argc = 1;
+    char name[] = "host_test";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);  // shared with the module: one per process
+    QString title;
+    QTimer::singleShot(200, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) {
+                title = w->windowTitle();
+                w->close();
+            }
+    });
+    loaded.module->main();
+    EXPECT_EQ(title, QStringLiteral("ETABS to TERVANO Converter"));
+    // Standard output is the console's again.
+    ::testing::internal::CaptureStdout();
+    std::printf("back\n");
+    std::fflush(stdout);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "back\n");
+}
+
+TEST(Host, ProgramReportsAModuleItCannotLoad) {
+    std::string command = std::string(HALVORA_HOST_PATH) + " /nonexistent/module.so 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    int status = pclose(pipe);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_THAT(out, HasSubstr("halvora13: Cannot load the module /nonexistent/module.so"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (!std::getenv("XDG_RUNTIME_DIR")) {
+        auto dir = std::filesystem::temp_directory_path() / ("halvora-xdg-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    }
+    return RUN_ALL_TESTS();
+}
