@@ -254,6 +254,21 @@ TEST(GroundWorkbook, PassesOverSheetsOfOtherNames) {
     EXPECT_EQ(window.posts.size(), 2u);
 }
 
+TEST(GroundWorkbook, ReadsAWorkbookSavedInTheLayoutOfAnotherProgram) {
+    RecordingWindow window;
+    auto data = read(std::string(HALVORA_SOURCE_DIR) + "/tests/conversion/fixtures/libreoffice.xlsx", window).data;
+    const PileTable& piles = *data.pile_data;
+    EXPECT_THAT(piles.at("name"), ElementsAre(CellValue("P1"), CellValue("P2")));  // C4 empty ends the table
+    EXPECT_THAT(piles.at("y1"), ElementsAre(CellValue(0), CellValue(8.25)));      // a formula's cached result
+    EXPECT_THAT(piles.at("Emod"), ElementsAre(CellValue(30000000), CellValue(30000000.0)));
+    EXPECT_TRUE(piles.at("Emod")[1].is_real());
+    EXPECT_THAT(piles.at("Fmax"), ElementsAre(CellValue(4500), CellValue(4500)));
+    const LayerTable& layers = *data.layer_data;
+    EXPECT_THAT(layers.at("layer_names"), ElementsAre(CellValue("Made ground")));  // the formatted row is skipped
+    EXPECT_THAT(layers.at("gamma_0.7"), ElementsAre(CellValue(2e-4)));
+    EXPECT_THAT(layers.at("K0"), ElementsAre(CellValue("Automatic")));
+}
+
 TEST(SoilModelData, AppendsTwentyCellsFromTheOffset) {
     LayerTable table = make_layer_table();
     Row row;
