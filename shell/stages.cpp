@@ -41,7 +41,9 @@ TaskFunction bind(const std::string& task, F body) {
 
 }  // namespace
 
-StageTable make_stage_table() {
+StageTable make_stage_table(std::uint16_t input_port) {
+    tervano::InputEndpoint input;
+    input.port = input_port;
     StageTable t;
     t["parse_etabs"] = bind("parse_etabs", "parse_etabs_file", [](auto& task, const Args& a, Window& w) {
         return std::any(etabs::parse_etabs_file(arg<std::string>(a, 0, task, "the ETABS file path"),
@@ -55,8 +57,8 @@ StageTable make_stage_table() {
     t["read_pile_data"] = bind("read_pile_data", [](auto& task, const Args& a, Window& w) {
         return std::any(conversion::read_pile_data(arg<std::string>(a, 0, task, "the pile locations file"), w));
     });
-    t["initialize_tervano"] = bind("initialize_tervano", [](auto& task, const Args& a, Window& w) {
-        return std::any(tervano::initialize_tervano(arg<std::string>(a, 0, task, "the password"), w));
+    t["initialize_tervano"] = bind("initialize_tervano", [input](auto& task, const Args& a, Window& w) {
+        return std::any(tervano::initialize_tervano(input, arg<std::string>(a, 0, task, "the password"), w));
     });
     t["initiate_tervano_model"] = bind("initiate_tervano_model", [](auto& task, const Args& a, Window& w) {
         soil::initiate_tervano_model(arg<conversion::TervanoModel>(a, 0, task, "tervano_model"),

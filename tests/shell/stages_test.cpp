@@ -1,0 +1,99 @@
+// The task table bound to the real subsystems, driven through main's event
+// loop against the stand-in server.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "conversion/conversion.h"
+#include "fake_window.h"
+#include "shell/app.h"
+#include "shell/stages.h"
+#include "standin/standin.h"
+#include "tervano/tervano.h"
+
+namespace halvora::shell {
+namespace {
+
+using testing::FakeClock;
+using testing::FakeWindow;
+using testing::printed_lines;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+
+const std::string kExamples = std::string(HALVORA_SOURCE_DIR) + "/examples/";
+
+TEST(Stages, EveryTaskHasABindingAndLaterStagesSayTheyAreMissing) {
+    StageTable table = make_stage_table();
+    EXPECT_EQ(table.size(), 17u);
+    EXPECT_EQ(table.at("parse_etabs").name, "parse_etabs_file");
+    FakeWindow w;
+    for (const char* task : {"create_beams", "create_walls_floors", "create_beam_loads", "create_floor_loads",
+                             "geneate_mesh", "activate_beams_plates_interfaces", "activate_embedded_beams",
+                             "activate_beams_loads", "activate_floor_loads", "run_your_model", "get_your_output"}) {
+        TaskOutcome outcome;
+        printed_lines([&] { thread_function(table.at(task), {}, outcome, w); });
+        EXPECT_EQ(outcome.error, std::string(task) + " is not yet available in this build");
+    }
+}
+
+TEST(Stages, AnEmptySharedValueIsNamedInTheError) {
+    StageTable table = make_stage_table();
+    FakeWindow w;
+    TaskOutcome outcome;
+    printed_lines([&] {
+        thread_function(table.at("convert_to_tervano"), {std::any(), conversion::LoadFactors{}}, outcome, w);
+    });
+    EXPECT_EQ(outcome.error, "convert_to_tervano needs etabs_model, which no task has produced yet");
+}
+
+TEST(Stages, ScanOfTheExampleModel) {
+    ScanResult scan;
+    printed_lines([&] { scan = scan_etabs_file(kExamples + "tower.e2k"); });
+    EXPECT_EQ(scan.base_text, "-14.7");
+    ASSERT_EQ(scan.data_layout.size(), 3u);
+    EXPECT_EQ(scan.data_layout.at("-1-").first, "DEAD");
+    EXPECT_EQ(scan.data_layout.at("-1-").second, "1");
+    EXPECT_THROW(scan_etabs_file(kExamples + "no_such.e2k"), std::runtime_error);
+}
+
+TEST(Stages, PickAndConvertRunEveryLandedStageAgainstTheStandIn) {
+    standin::StandIn server("secret");
+    FakeWindow window;
+    FakeClock clock;
+    ModuleState module;
+    ShellSeams seams{clock.seams(), scan_etabs_file, [] { return std::string(); },
+                     make_stage_table(server.port())};
+
+    window.texts = {{"-ETABS-", kExamples + "tower.e2k"}, {"-PILE_LOC-", kExamples + "ground.xlsx"},
+                    {"-BASE-", "-14.7"}, {"-PASSWORD-", "secret"}, {"-1-", "1.35"}, {"-2-", "1.35"},
+                    {"-3-", "1.5"}};
+    window.checked["-PARSE_ETABS-"] = true;
+    window.checked["-READ_PILE_LOC-"] = true;
+    window.checked["-SOIL_LAYERS-"] = true;
+    window.checked["-CREATE_RAFT_PILE-"] = true;
+    window.checked["-CREATE_BEAMS-"] = true;
+    window.push_idle("-ETABS-");
+    window.push_idle("Convert");
+    window.push_idle("Exit");
+    auto lines = printed_lines([&] { run_main_loop(window, module, seams); });
+
+    EXPECT_EQ(window.shown["-BASE-"], "-14.7");
+    EXPECT_EQ(window.shown["-3-text-"], "LIVE Factor");
+    EXPECT_EQ(window.shown["-4-text-"], "Dummy Factor");
+    for (const char* task : {"parse_etabs", "convert_to_tervano", "read_pile_data", "initialize_tervano",
+                             "initiate_tervano_model", "create_raft_pile"})
+        EXPECT_THAT(lines, Contains(std::string(task) + " completed successfully!")) << ::testing::PrintToString(lines);
+    EXPECT_THAT(lines, Contains("Error in create_beams: create_beams is not yet available in this build"));
+    EXPECT_EQ(lines.back(), "Time spent  12.00 seconds");
+    EXPECT_EQ(server.embedded_beams().size(), 9u);
+    for (const char* key : {"etabs_model", "tervano_model", "soil_data", "pilecap_boundary"})
+        EXPECT_TRUE(module.shared_data.at(key).has_value()) << key;
+    EXPECT_THAT(window.changes, Contains("color -CREATE_RAFT_PILE- = blue"));
+    EXPECT_THAT(window.changes, ::testing::Not(Contains("color -CREATE_BEAMS- = blue")));
+    // Drop the connection the tasks left in g_i, so the server stops at once.
+    tervano::g_i = tervano::TervanoGlobal();
+}
+
+}  // namespace
+}  // namespace halvora::shell
