@@ -7,8 +7,12 @@ using namespace halvora::etabs;
 
 template <class V, class F>
 Json map_json(const NameMap<V>& map, F&& encode) {
+    // Keys of a NameMap are unique, so append directly: ordered_json's own
+    // insertion searches the object linearly, which is quadratic here.
     Json out = Json::object();
-    for (const auto& [key, value] : map) out[key] = encode(value);
+    auto& members = out.get_ref<Json::object_t&>();
+    members.reserve(map.size());
+    for (const auto& [key, value] : map) members.emplace_back(key, encode(value));
     return out;
 }
 
