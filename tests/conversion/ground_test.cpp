@@ -22,17 +22,26 @@ std::vector<Cell> pile_row(const std::string& name, double x, double y) {
     return {name, std::string("unread"), x, y, -14.7, x, y, -40.0, 1.2, 3.0e7, 25.0, std::string("L"), std::string("M"), 5000.0};
 }
 
+std::vector<Cell> unnamed_pile_row() {
+    auto row = pile_row("", 7.0, 2.0);
+    row[0] = Skip{};
+    return row;
+}
+
 SheetSpec pile_sheet(std::string name = "embedded piles") {
     return {std::move(name),
             {{std::string("name"), Skip{}, std::string("x1")},
              pile_row("P1", 1.0, 2.0),
              pile_row("P2", 3.5, 2.0),
+             unnamed_pile_row(),
              {std::string("P3"), Skip{}, Blank{}},  // C empty: the table ends here
              pile_row("P4", 9.0, 9.0)}};
 }
 
 SheetSpec layer_sheet(std::vector<std::vector<Cell>> layers, std::string name = "layer data") {
-    SheetRows rows = {{std::string("top")}, {std::string("units")}};
+    SheetRows rows = {{std::string("top"), std::string("bottom"), std::string("layer"), std::string("model"),
+                       std::string("model name"), std::string("GWT")},
+                      {std::string("units")}};
     for (auto& l : layers) rows.push_back(std::move(l));
     return {std::move(name), std::move(rows)};
 }
@@ -108,13 +117,13 @@ TEST(GroundWorkbook, ReadsPilesLayersAndTheirSoilRows) {
     EXPECT_EQ(window.posts[1].value, 100);
 
     const PileTable& piles = *data.pile_data;
-    EXPECT_THAT(piles.at("name"), ElementsAre(CellValue("P1"), CellValue("P2")));
-    EXPECT_THAT(piles.at("x1"), ElementsAre(CellValue(1), CellValue(3.5)));
+    EXPECT_THAT(piles.at("name"), ElementsAre(CellValue("P1"), CellValue("P2"), CellValue()));
+    EXPECT_THAT(piles.at("x1"), ElementsAre(CellValue(1), CellValue(3.5), CellValue(7)));
     EXPECT_TRUE(piles.at("x1")[0].is_integer());  // 1.0 is stored as the whole number 1
-    EXPECT_THAT(piles.at("z2"), ElementsAre(CellValue(-40), CellValue(-40)));
-    EXPECT_THAT(piles.at("gamma"), ElementsAre(CellValue(25), CellValue(25)));
-    EXPECT_THAT(piles.at("Fmax"), ElementsAre(CellValue(5000), CellValue(5000)));  // from N, past L and M
-    for (const auto& [key, list] : piles) EXPECT_EQ(list.size(), 2u) << key;
+    EXPECT_THAT(piles.at("z2"), ElementsAre(CellValue(-40), CellValue(-40), CellValue(-40)));
+    EXPECT_THAT(piles.at("gamma"), ElementsAre(CellValue(25), CellValue(25), CellValue(25)));
+    EXPECT_THAT(piles.at("Fmax"), ElementsAre(CellValue(5000), CellValue(5000), CellValue(5000)));  // N, past L and M
+    for (const auto& [key, list] : piles) EXPECT_EQ(list.size(), 3u) << key;
 
     const LayerTable& layers = *data.layer_data;
     EXPECT_THAT(layers.at("layer_names"), ElementsAre(CellValue("Fill"), CellValue("Clay"), CellValue("Sand")));
@@ -135,14 +144,14 @@ TEST(GroundWorkbook, ASecondReadingReplacesTheFirst) {
     SoilData first = read(path, window).data;
     SoilData second = read(path, window).data;
     EXPECT_EQ(first.layer_data, second.layer_data);
-    EXPECT_EQ(first.pile_data->at("x1").size(), 2u);
+    EXPECT_EQ(first.pile_data->at("x1").size(), 3u);
     EXPECT_EQ(first.layer_data->at("top").size(), 3u);
     EXPECT_EQ(first.layer_data->at("Eur").size(), 3u);
 
     auto other = dir / "other.xlsx";
     halvora::testing::write_workbook(other, {pile_sheet("embedded")});
     read(other, window);
-    EXPECT_EQ(first.pile_data->at("x1").size(), 2u);
+    EXPECT_EQ(first.pile_data->at("x1").size(), 3u);
     EXPECT_TRUE(first.layer_data->at("top").empty());  // that workbook has no layers
 }
 
@@ -163,6 +172,26 @@ TEST(GroundWorkbook, SkipsEmptyLayerRowsAndTakesTheFirstMatchingSoilRow) {
     EXPECT_THAT(data.layer_data->at("layer_names"),
                 ElementsAre(CellValue("Fill"), CellValue("Clay"), CellValue("Sand"), CellValue("Fill again")));
     EXPECT_THAT(data.layer_data->at("phi"), ElementsAre(CellValue(109), CellValue(209), CellValue(309), CellValue(109)));
+}
+
+TEST(GroundWorkbook, GivesEachLayerOneSoilEntryAcrossSeveralSheets) {
+    ScratchDir dir;
+    auto path = dir / "ground.xlsx";
+    auto upper = kLayers, lower = kLayers;
+    upper.pop_back();
+    lower.erase(lower.begin(), lower.begin() + 2);
+    // A second soil sheet finds no layer left without parameters; the layers
+    // of a later layer sheet take theirs from the soil sheet after it.
+    halvora::testing::write_workbook(path, {layer_sheet(upper, "layer top"), soil_sheet(kSoils, "soil A"),
+                                            soil_sheet(kSoils, "soil B"), layer_sheet(lower, "layer bottom"),
+                                            soil_sheet(kSoils, "soil C")});
+    RecordingWindow window;
+    auto [data, printed] = read(path, window);
+    EXPECT_EQ(printed,
+              "data name= layer\ndata name= soil\nreading soil_model= MC Fill\nreading soil_model= HS Clay\n"
+              "data name= soil\ndata name= layer\ndata name= soil\nreading soil_model= HS Small Sand\n");
+    EXPECT_THAT(data.layer_data->at("model_name"), ElementsAre(CellValue("Fill"), CellValue("Clay"), CellValue("Sand")));
+    EXPECT_THAT(data.layer_data->at("Eoed"), ElementsAre(CellValue(113), CellValue(213), CellValue(313)));
 }
 
 TEST(GroundWorkbook, MatchesModelTypeAndNameByValueAndKind) {
@@ -229,12 +258,12 @@ TEST(GroundWorkbook, FailsWithoutChangingTheTables) {
         std::string error = read_error(path);
         EXPECT_THAT(error, HasSubstr("Ground workbook '" + path.string() + "': ")) << c.name;
         EXPECT_THAT(error, HasSubstr(c.message)) << c.name;
-        EXPECT_EQ(pile_data.at("x1").size(), 2u) << c.name;
+        EXPECT_EQ(pile_data.at("x1").size(), 3u) << c.name;
         EXPECT_EQ(layer_data.at("top").size(), 3u) << c.name;
         EXPECT_EQ(layer_data.at("nu").size(), 3u) << c.name;
     }
     EXPECT_THAT(read_error(dir / "none.xlsx"), HasSubstr("none.xlsx': no such file"));
-    EXPECT_EQ(pile_data.at("x1").size(), 2u);
+    EXPECT_EQ(pile_data.at("x1").size(), 3u);
 }
 
 TEST(GroundWorkbook, PassesOverSheetsOfOtherNames) {
