@@ -1,6 +1,7 @@
 #include "text/decode.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -29,14 +30,17 @@ void append_utf8(std::string& out, char32_t cp) {
 }
 
 void append_normalised(std::string& out, std::string_view s) {
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        char c = s[i];
-        if (c == '\r') {
-            out.push_back('\n');
-            if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
-        } else {
-            out.push_back(c);
-        }
+    // Whole runs between carriage returns at once: files are large and mostly
+    // have none.
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const void* cr = std::memchr(s.data() + i, '\r', s.size() - i);
+        std::size_t end = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - s.data()) : s.size();
+        out.append(s.data() + i, end - i);
+        if (!cr) break;
+        out.push_back('\n');
+        i = end + 1;
+        if (i < s.size() && s[i] == '\n') ++i;
     }
 }
 
@@ -46,6 +50,15 @@ bool is_valid_utf8(std::string_view s) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     std::size_t n = s.size(), i = 0;
     while (i < n) {
+        // Eight ASCII bytes at a time.
+        if (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            if ((word & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         unsigned char c = p[i];
         if (c < 0x80) {
             ++i;
