@@ -9,9 +9,10 @@
 namespace halvora::etabs::detail {
 namespace {
 
-// Generous for real records (a few hundred steps each); a line built to make
-// the engine backtrack stops here in well under a second.
-constexpr std::uint32_t kMatchLimit = 10'000'000;
+// Per start position (PCRE2 resets the count at each). Real records take a few
+// thousand steps at most; a line built to make the engine backtrack stops here
+// within milliseconds.
+constexpr std::uint32_t kMatchLimit = 1'000'000;
 constexpr std::uint32_t kDepthLimit = 100'000;
 constexpr std::size_t kJitStackStart = 32 * 1024;
 constexpr std::size_t kJitStackMax = 16 * 1024 * 1024;
