@@ -31,10 +31,10 @@ const Pattern& material_pattern() {
 }
 
 // The dimension run (group 4) may be missing: library shapes name only the
-// shape, with or without FILE "...".
+// shape, with or without FILE "...". Its last number may also end the text.
 const Pattern& frame_section_pattern() {
     static const Pattern p(R"re(FRAMESECTION\s+"([^"]+)"\s+MATERIAL\s+"([^"]+)"\s+SHAPE\s+"([^"]+)"(?:\s+((?:[A-Z]\s+)re" UNSIGNED
-                           R"re(\s+)+))?)re",
+                           R"re((?:\s+|\z))+))?)re",
                            "FRAMESECTION");
     return p;
 }

@@ -89,6 +89,11 @@ TEST(FrameSections, RectangularWithoutWidthFails) {
     EXPECT_NE(what.find("\"R\""), std::string::npos) << what;
 }
 
+TEST(FrameSections, LastRecordWithoutFinalLineEndKeepsItsWidth) {
+    auto p = parse_text("FRAMESECTION \"R\" MATERIAL \"C\" SHAPE \"Rectangular\" D 0.5 B 0.3");
+    EXPECT_EQ(p.model.frame_sections.at("R").B, "0.3");
+}
+
 TEST(FrameSections, ModifiersApplyWhereverTheyStand) {
     auto p = parse_text(
         "FRAMESECTION \"B1\" JMOD 0.1 I2MOD 0.35 I3MOD 0.35\n"
