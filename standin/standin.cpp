@@ -272,8 +272,16 @@ StandIn::StandIn(std::string password, std::uint16_t port) : impl_(std::make_uni
     d.password = std::move(password);
     d.http.new_task_queue = [] { return new httplib::ThreadPool(32); };
     d.http.set_tcp_nodelay(true);
+    // The library's default adds SO_REUSEPORT, which would let a second server
+    // share the port silently instead of failing to bind.
+    d.http.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     d.http.set_keep_alive_max_count(1u << 30);
-    d.http.set_keep_alive_timeout(30);
+    // Short, because stop() waits for idle keep-alive connections to time
+    // out; clients reconnect after 1 s idle, so they never race the close.
+    d.http.set_keep_alive_timeout(2);
     d.http.set_payload_max_length(256u << 20);
     d.http.Post(wire::kChallengePath, [&d](const httplib::Request& q, httplib::Response& r) { d.on_challenge(q, r); });
     d.http.Post(wire::kLoginPath, [&d](const httplib::Request& q, httplib::Response& r) { d.on_login(q, r); });

@@ -61,7 +61,11 @@ public:
                                  {wire::kSeqHeader, std::to_string(seq)},
                                  {wire::kMacHeader, wire::request_mac(key_, session_, seq, body)}};
         auto start = std::chrono::steady_clock::now();
+        // Servers keep an idle connection for at least 2 s; past half that we
+        // open a new one rather than race the server closing the old one.
+        if (start - last_used_ > kIdleReconnect) http_.stop();
         auto res = http_.Post(wire::kCallPath, headers, body, wire::kJsonType);
+        last_used_ = std::chrono::steady_clock::now();
         if (!res) throw transport_error(res.error(), start, what);
         if (res->status == 200) {
             if (!wire::mac_equal(res->get_header_value(wire::kMacHeader),
@@ -82,6 +86,7 @@ private:
     json post_plain(const char* path, const json& body, std::string_view what) {
         auto start = std::chrono::steady_clock::now();
         auto res = http_.Post(path, body.dump(), wire::kJsonType);
+        last_used_ = std::chrono::steady_clock::now();
         if (!res) throw transport_error(res.error(), start, what);
         json reply = parse(res->body, what);
         if (res->status == 401 || res->status == 403)
@@ -120,7 +125,10 @@ private:
                                                    httplib::to_string(error) + ")");
     }
 
+    static constexpr auto kIdleReconnect = std::chrono::seconds(1);
+
     std::mutex mutex_;
+    std::chrono::steady_clock::time_point last_used_{};
     httplib::Client http_;
     std::string where_;
     ConnectOptions options_;

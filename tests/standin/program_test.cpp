@@ -1,0 +1,154 @@
+// The tervano-standin program: where it takes the password from, its one
+// "listening" line, and a clean stop on SIGTERM.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tervano/tervano.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string kPassword = "pw program 9";
+
+struct Child {
+    pid_t pid = -1;
+    int out = -1;  // stdout and stderr together
+
+    // Reads until a line ends, EOF or the deadline.
+    std::string read_line(std::chrono::seconds limit = std::chrono::seconds(20)) {
+        std::string line;
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd p{out, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            char c;
+            if (read(out, &c, 1) != 1) break;
+            if (c == '\n') return line;
+            line += c;
+        }
+        return line;
+    }
+    std::string read_rest() {
+        std::string all, line;
+        while (!(line = read_line(std::chrono::seconds(5))).empty()) all += line + "\n";
+        return all;
+    }
+    int wait_exit() {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        close(out);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+};
+
+Child start(std::vector<std::string> args, const std::string& env_password) {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("TERVANO_STANDIN_PASSWORD=", 0) != 0) env.emplace_back(*e);
+    if (!env_password.empty()) env.push_back("TERVANO_STANDIN_PASSWORD=" + env_password);
+    args.insert(args.begin(), STANDIN_PROGRAM);
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    Child run;
+    EXPECT_EQ(posix_spawn(&run.pid, STANDIN_PROGRAM, &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    run.out = fds[0];
+    return run;
+}
+
+std::uint16_t listened_port(const std::string& line) {
+    const std::string prefix = "tervano-standin listening on 127.0.0.1:";
+    EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
+    return static_cast<std::uint16_t>(std::stoi(line.substr(prefix.size())));
+}
+
+class RecordingWindow : public halvora::Window {
+    void post_event(std::string_view, const halvora::ProgressUpdate&) override {}
+};
+
+TEST(Program, TakesThePasswordFromTheEnvironmentAndStopsOnSigterm) {
+    Child run = start({"--port", "0"}, kPassword);
+    std::uint16_t port = listened_port(run.read_line());
+    {
+        auto [s, g] = halvora::tervano::new_server("127.0.0.1", port, kPassword);
+        g.call("setproperties", {"Title", "x"});
+    }  // an idle connection would hold the stop for up to 2 s
+    kill(run.pid, SIGTERM);
+    std::string rest = run.read_rest();
+    EXPECT_EQ(run.wait_exit(), 0);
+    EXPECT_EQ(rest.find(kPassword), std::string::npos);
+}
+
+TEST(Program, TakesThePasswordFromAFile) {
+    std::string path = testing::TempDir() + "standin_password.txt";
+    std::ofstream(path) << kPassword << "\r\n";
+    Child run = start({"--port", "0", "--password-file", path}, "");
+    std::uint16_t port = listened_port(run.read_line());
+    RecordingWindow window;
+    halvora::tervano::InputEndpoint endpoint{"127.0.0.1", port, {}};
+    testing::internal::CaptureStdout();
+    bool ok = halvora::tervano::initialize_tervano(endpoint, kPassword, window);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(ok);
+    halvora::tervano::g_i = {};
+    kill(run.pid, SIGTERM);
+    EXPECT_EQ(run.wait_exit(), 0);
+    std::remove(path.c_str());
+}
+
+TEST(Program, RefusesToStartWithoutAPasswordOrWithOneOnTheCommandLine) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--port", "0"}, "no password"},
+        {{"--port", "0", "--password", kPassword}, "not taken on the command line"},
+        {{"--port", "0", "--password=" + kPassword}, "not taken on the command line"},
+        {{"--password-file", "/nonexistent/pw"}, "--port is required"},
+        {{"--port", "0", "--password-file", "/nonexistent/pw"}, "cannot read the password file /nonexistent/pw"},
+        {{"--port", "70000"}, "bad port 70000"},
+    };
+    for (const auto& c : cases) {
+        Child run = start(c.args, "");
+        std::string out = run.read_rest();
+        EXPECT_EQ(run.wait_exit(), 2) << c.message;
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        EXPECT_EQ(out.find(kPassword), std::string::npos) << out;
+    }
+}
+
+TEST(Program, APortInUseIsAnError) {
+    Child first = start({"--port", "0"}, kPassword);
+    std::uint16_t port = listened_port(first.read_line());
+    Child second = start({"--port", std::to_string(port)}, kPassword);
+    std::string out = second.read_rest();
+    EXPECT_EQ(second.wait_exit(), 1);
+    EXPECT_NE(out.find("could not bind 127.0.0.1:" + std::to_string(port)), std::string::npos) << out;
+    kill(first.pid, SIGTERM);
+    EXPECT_EQ(first.wait_exit(), 0);
+}
+
+}  // namespace
