@@ -5,7 +5,13 @@
 #include "shell/module.h"
 #include "shell/module_entry.h"
 
-extern "C" __attribute__((visibility("default"))) const halvora_module* halvora13_GUI_init() {
+#ifdef _WIN32
+#define HALVORA_EXPORT __declspec(dllexport)
+#else
+#define HALVORA_EXPORT __attribute__((visibility("default")))
+#endif
+
+extern "C" HALVORA_EXPORT const halvora_module* halvora13_GUI_init() {
     static const halvora_module module = [] {
         halvora::shell::module_state();
         return halvora_module{HALVORA_MODULE_ABI, [] {

@@ -3,11 +3,9 @@
 #pragma once
 
 #include <any>
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 #include <set>
 #include <string>
