@@ -4,6 +4,8 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <new>
 #include <stdexcept>
 
 namespace halvora::etabs::detail {
@@ -54,15 +56,22 @@ Pattern::Pattern(std::string_view source, std::string what) : what_(std::move(wh
 Pattern::~Pattern() { pcre2_code_free(code_); }
 
 Matcher::Matcher(const Pattern& pattern, std::string_view subject) : pattern_(pattern), subject_(subject) {
-    data_ = pcre2_match_data_create_from_pattern(pattern.code_, nullptr);
+    auto* data = pcre2_match_data_create_from_pattern(pattern.code_, nullptr);
     auto* ctx = pcre2_match_context_create(nullptr);
+    // Without a stack of its own the JIT uses 32 KB of the machine stack.
+    auto* stack = pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr);
+    if (!data || !ctx || !stack) {
+        pcre2_jit_stack_free(stack);
+        pcre2_match_context_free(ctx);
+        pcre2_match_data_free(data);
+        throw std::bad_alloc();
+    }
     pcre2_set_match_limit(ctx, kMatchLimit);
     pcre2_set_depth_limit(ctx, kDepthLimit);
-    auto* stack = pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr);
-    if (stack) pcre2_jit_stack_assign(ctx, nullptr, stack);
+    pcre2_jit_stack_assign(ctx, nullptr, stack);
+    data_ = data;
     context_ = ctx;
     stack_ = stack;
-    if (!data_ || !ctx) throw std::bad_alloc();
     match_.subject_ = subject_;
 }
 
