@@ -21,7 +21,7 @@ void write_text(std::string& out, const Json& v) {
             for (auto it = v.begin(); it != v.end(); ++it) {
                 if (!first) out += ", ";
                 first = false;
-                out += Json(it.key()).dump();
+                out += Json(it.key()).dump(-1, ' ', true);
                 out += ": ";
                 write_text(out, it.value());
             }
@@ -53,7 +53,7 @@ void write_text(std::string& out, const Json& v) {
             out += text::format_number(v.get<std::int64_t>());
             break;
         default:
-            out += v.dump();
+            out += v.dump(-1, ' ', true);
     }
 }
 

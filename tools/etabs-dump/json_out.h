@@ -13,8 +13,9 @@ using Json = nlohmann::ordered_json;
 // there cannot mix with the JSON; write_json keeps writing to the real output.
 void route_prints_to_stderr();
 
-// Compact, ", " and ": " between items; non-finite floats as NaN, Infinity
-// and -Infinity (not strict JSON, but what readers of such dumps accept).
+// Compact, ", " and ": " between items, texts in ASCII with \u escapes;
+// non-finite floats as NaN, Infinity and -Infinity (not strict JSON, but what
+// readers of such dumps accept).
 std::string to_json_text(const Json& value);
 
 // One JSON document and a line end on the real standard output.
