@@ -17,6 +17,10 @@ std::string RowRef::describe() const {
     return out;
 }
 
+std::string display_name(const CellValue& cell) {
+    return cell.is_empty() ? std::string() : conversion::cell_text(cell);
+}
+
 const CellValue& cell_at(const conversion::NameMap<conversion::CellList>& table, std::string_view column,
                          const RowRef& row) {
     auto it = table.find(std::string(column));

@@ -22,6 +22,9 @@ struct RowRef {
     std::string describe() const;  // soil layer "Clay" (layer 2 of 5)
 };
 
+// A name cell as messages show it; empty when the cell holds nothing.
+std::string display_name(const conversion::CellValue& cell);
+
 // Element index of the column; a missing column or a short list is an error.
 const conversion::CellValue& cell_at(const conversion::NameMap<conversion::CellList>& table,
                                      std::string_view column, const RowRef& row);

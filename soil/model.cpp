@@ -90,7 +90,7 @@ void initiate_tervano_model(const conversion::TervanoModel& tervano_model, const
     auto row_of = [&](std::size_t i) {
         RowRef row{"soil layer", i, nlayers, {}};
         if (auto it = layers.find("layer_names"); it != layers.end() && i < it->second.size())
-            row.name = conversion::cell_text(it->second[i]);
+            row.name = display_name(it->second[i]);
         return row;
     };
 

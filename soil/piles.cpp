@@ -32,7 +32,7 @@ PilecapBoundary create_raft_pile(const conversion::TervanoModel& tervano_model,
     for (std::size_t i = 0; i < nPiles; ++i) {
         RowRef row{"pile", i, nPiles, {}};
         if (auto it = pile_data.find("name"); it != pile_data.end() && i < it->second.size())
-            row.name = conversion::cell_text(it->second[i]);
+            row.name = display_name(it->second[i]);
         auto cell = [&](const char* column) -> const conversion::CellValue& {
             return cell_at(pile_data, column, row);
         };
