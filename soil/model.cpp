@@ -98,8 +98,8 @@ void initiate_tervano_model(const conversion::TervanoModel& tervano_model, const
     // The head of the first layer row stands for the whole borehole.
     borehole_g.set("Head", as_value(cell_at(layers, "GWT", row_of(0))));
 
-    // All layers exist before any level is set: TERVANO splits the borehole
-    // as layers are added, and the levels then fix the splits.
+    // Every layer exists before the first level is set; the levels then
+    // place them in the one borehole.
     for (std::size_t i = 0; i < nlayers; ++i) g_i.call("soillayer", {borehole_g, 0});
 
     for (std::size_t i = 0; i < nlayers; ++i) {
