@@ -78,11 +78,9 @@ TEST(DumpTool, FailureIsOneLineAndStatusOne) {
         ToolRun run = run_dump(args);
         EXPECT_EQ(run.status, 1) << args;
         EXPECT_EQ(run.out, "") << args;
-        EXPECT_FALSE(run.err.empty()) << args;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     }
-    ToolRun missing = run_dump("model /nonexistent/x.e2k");
-    EXPECT_EQ(std::count(missing.err.begin(), missing.err.end(), '\n'), 1) << missing.err;
-    EXPECT_NE(missing.err.find("/nonexistent/x.e2k"), std::string::npos);
+    EXPECT_NE(run_dump("model /nonexistent/x.e2k").err.find("/nonexistent/x.e2k"), std::string::npos);
 }
 
 }  // namespace

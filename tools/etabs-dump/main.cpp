@@ -20,9 +20,14 @@ constexpr Command kCommands[] = {
     {"ground", "WORKBOOK", halvora::tools::ground_command},
 };
 
+// One line, like every other failure.
 int usage() {
-    std::cerr << "usage:\n";
-    for (const Command& c : kCommands) std::cerr << "  etabs-dump " << c.name << " " << c.usage << "\n";
+    std::string line = "usage:";
+    for (const Command& c : kCommands) {
+        if (line.size() > 6) line += " |";
+        line += " etabs-dump " + std::string(c.name) + " " + std::string(c.usage);
+    }
+    std::cerr << line << std::endl;
     return 1;
 }
 
