@@ -52,11 +52,16 @@ TEST(SoilAndPiles, SendExactlyTheseCallsForTwoLayersAndTwoPiles) {
         R"(g_i.setproperties("UnitLength", "m"))",
         R"(g_i.setproperties("UnitForce", "kN"))",
         R"(g_i.setproperties("UnitTime", "day"))",
+        R"(g_i.SoilContour)",
         R"(SoilContour.initializerectangular(-20, -10, 40, 20))",
         R"(g_i.borehole(10.0, 5.0))",
         R"(Borehole_1.Head = -2.5)",
         R"(g_i.soillayer(Borehole_1, 0))",
         R"(g_i.soillayer(Borehole_1, 0))",
+        R"(g_i.Soillayers)",
+        R"(Soillayers[0])",
+        R"(Soillayer_1.Zones)",
+        R"(Soillayer_1.Zones[0])",
         R"(Soillayer_1_Zone_1.Top = 0.0)",
         R"(Soillayer_1_Zone_1.Bottom = -5.0)",
         R"(g_i.soilmat(["Identification", "Clay_Soft"], ["Colour", 5370613], ["SoilModel", 2], )"
@@ -64,6 +69,10 @@ TEST(SoilAndPiles, SendExactlyTheseCallsForTwoLayersAndTwoPiles) {
         R"(["cRef", 5], ["phi", 30], ["psi", 0], ["OCR", 1.0], ["POP", 0.0], )"
         R"(["InterfaceStrengthDetermination", 0], ["K0Determination", 0]))",
         R"(g_i.setmaterial(Soillayer_1, Clay_Soft))",
+        R"(g_i.Soillayers)",
+        R"(Soillayers[1])",
+        R"(Soillayer_2.Zones)",
+        R"(Soillayer_2.Zones[0])",
         R"(Soillayer_2_Zone_1.Bottom = -12.0)",
         R"(g_i.soilmat(["Identification", "Sand_Dense"], ["Colour", 2344391], ["SoilModel", 4], )"
         R"(["DrainageType", "Drained"], ["gammaUnsat", 17], ["gammaSat", 19.5], ["E50Ref", 20000], )"
@@ -83,7 +92,9 @@ TEST(SoilAndPiles, SendExactlyTheseCallsForTwoLayersAndTwoPiles) {
         R"(EmbeddedBeam_2.rename("P2"))",
         R"(g_i.setmaterial(P2, Piles))",
     };
-    EXPECT_THAT(session.server().commands(), ElementsAreArray(expected));
+    std::vector<std::string> calls;
+    for (const auto& c : session.server().call_log()) calls.push_back(c.text());
+    EXPECT_THAT(calls, ElementsAreArray(expected));
 
     EXPECT_EQ(printed,
               "bounday center: -20 -10 40 20 10.0 5.0\n"
