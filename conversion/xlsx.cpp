@@ -136,7 +136,7 @@ bool parse_reference(std::string_view ref, std::size_t& column, std::size_t& row
         r = r * 10 + static_cast<std::size_t>(ref[i] - '0');
         if (digits >= 7) return false;
     }
-    if (i != ref.size() || letters == 0 || digits == 0 || c == 0 || r == 0) return false;
+    if (i != ref.size() || letters == 0 || digits == 0 || c == 0 || r == 0 || r > 1048576) return false;
     column = c;
     row = r;
     return true;

@@ -204,3 +204,51 @@ TEST(XlsxReader, RefusesAPartThatUnpacksBeyondTheLimit) {
 
 }  // namespace
 }  // namespace halvora::conversion::xlsx
+
+namespace halvora::conversion::xlsx {
+namespace {
+
+// Damaged copies of the hand-made package: every outcome is either a reading
+// or a WorkbookError, never another exception or a crash.
+TEST(XlsxReader, DamagedPartsGiveWorkbookErrorsOnly) {
+    namespace fs = std::filesystem;
+    const fs::path root = std::string(HALVORA_SOURCE_DIR) + "/tests/conversion/fixtures/handmade";
+    halvora::testing::Parts parts;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        parts.emplace_back(fs::relative(entry.path(), root).generic_string(), content);
+    }
+    ASSERT_GE(parts.size(), 6u);
+
+    ScratchDir dir;
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    const char replacements[] = "<>/\"=x0-9 &;:AZ";
+    for (int round = 0; round < 300; ++round) {
+        auto damaged = parts;
+        auto& content = damaged[next() % damaged.size()].second;
+        if (next() % 4 == 0) {
+            content.resize(next() % (content.size() + 1));
+        } else {
+            for (int k = 0; k < 3; ++k)
+                content[next() % content.size()] = replacements[next() % (sizeof(replacements) - 1)];
+        }
+        auto path = dir / "damaged.xlsx";
+        halvora::testing::write_package(path, damaged);
+        try {
+            auto wb = Workbook::open(path.string());
+            for (std::size_t i = 0; i < wb.sheet_names().size(); ++i) {
+                Sheet s = wb.sheet(i);
+                for (std::size_t r = 1; r <= std::min<std::size_t>(s.last_row(), 20); ++r) s.row(r);
+            }
+        } catch (const WorkbookError&) {
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "round " << round << ": " << e.what();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace halvora::conversion::xlsx
