@@ -106,10 +106,11 @@ public:
     void finish() const {
         const CellList& models = layers_.at("layer_model");
         if (matched_ < models.size())
-            fail(fmt::format("layer {} ('{}', row {} of sheet '{}') has no soil parameters: no \"soil\" sheet "
-                             "follows its layer sheet",
+            fail(fmt::format("layer {} ('{}', row {} of sheet '{}') has no soil parameters for the soil model type "
+                             "'{}' and model name '{}': no \"soil\" sheet follows its layer sheet",
                              matched_ + 1, cell_text(layers_.at("layer_names")[matched_]), origins_[matched_].row,
-                             origins_[matched_].sheet));
+                             origins_[matched_].sheet, cell_text(models[matched_]),
+                             cell_text(layers_.at("layer_model_name")[matched_])));
     }
 
 private:

@@ -415,6 +415,9 @@ Sheet Workbook::sheet(std::size_t index) const {
         } else {
             ++row_number;
             row_from_cells = true;
+            if (row_number > 1048576)
+                impl_->fail(fmt::format("sheet '{}' ({}) is malformed: a row follows the sheet's last row 1048576",
+                                        name, part));
         }
         Sheet::StoredRow stored{row_number, {}};
         bool cells_sorted = true;
@@ -434,7 +437,11 @@ Sheet Workbook::sheet(std::size_t index) const {
                 }
                 if (ref_row != row_number) bad(ref, fmt::format("stands in row {}", row_number));
             } else {
-                ++column;
+                // Bounded like a reference, or a row of bare cells could ask
+                // for any width.
+                if (++column > 16384)
+                    impl_->fail(fmt::format("sheet '{}' ({}) is malformed: row {} has a cell past column XFD", name,
+                                            part, row_number));
                 ref = column_name(column) + std::to_string(row_number);
             }
 

@@ -250,7 +250,8 @@ TEST(GroundWorkbook, FailsWithoutChangingTheTables) {
          "layer 2 ('Clay', row 4 of sheet 'layer data') asks for the soil model type 'HS' and model name 'Clay', "
          "which no row of sheet 'soil parameters' holds"},
         {"soil-before-layers", {soil_sheet(kSoils), layer_sheet(kLayers)},
-         "layer 1 ('Fill', row 3 of sheet 'layer data') has no soil parameters: no \"soil\" sheet follows"},
+         "layer 1 ('Fill', row 3 of sheet 'layer data') has no soil parameters for the soil model type 'MC' and "
+         "model name 'Fill': no \"soil\" sheet follows"},
     };
     for (const auto& c : cases) {
         auto path = dir / (std::string(c.name) + ".xlsx");

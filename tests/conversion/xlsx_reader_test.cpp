@@ -122,6 +122,11 @@ TEST(XlsxReader, RefusesBadInputNamingFileAndFault) {
         std::erase_if(parts, [&](const auto& p) { return p.first == name; });
         return parts;
     };
+    auto bare_cells = [](int n) {
+        std::string cells;
+        for (int i = 0; i < n; ++i) cells += "<c><v>1</v></c>";
+        return cells;
+    };
     const Parts good = minimal_package(sheet_xml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)"));
     struct Case {
         std::string name;
@@ -140,6 +145,11 @@ TEST(XlsxReader, RefusesBadInputNamingFileAndFault) {
          "cell reference '1A'"},
         {"no-strings", minimal_package(sheet_xml(R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)")),
          "cell A1 names a shared string, but the workbook has none"},
+        {"row-past-limit",
+         minimal_package(sheet_xml(R"(<row r="1048576"><c><v>1</v></c></row><row><c><v>2</v></c></row>)")),
+         "a row follows the sheet's last row 1048576"},
+        {"cell-past-limit", minimal_package(sheet_xml("<row>" + bare_cells(16385) + "</row>")),
+         "row 1 has a cell past column XFD"},
         {"string-index",
          minimal_package(sheet_xml(R"(<row r="1"><c r="A1" t="s"><v>3</v></c></row>)"),
                          R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>a</t></si></sst>)"),
