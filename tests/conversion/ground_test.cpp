@@ -249,6 +249,7 @@ TEST(GroundWorkbook, FailsWithoutChangingTheTables) {
         {"layer-without-soil-row", {layer_sheet(kLayers), soil_sheet(unmatched)},
          "layer 2 ('Clay', row 4 of sheet 'layer data') asks for the soil model type 'HS' and model name 'Clay', "
          "which no row of sheet 'soil parameters' holds"},
+        {"blank-sheet-name", {pile_sheet(), {"   ", {}}}, "sheet 2 has a name without any word"},
         {"soil-before-layers", {soil_sheet(kSoils), layer_sheet(kLayers)},
          "layer 1 ('Fill', row 3 of sheet 'layer data') has no soil parameters for the soil model type 'MC' and "
          "model name 'Fill': no \"soil\" sheet follows"},
