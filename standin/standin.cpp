@@ -1,7 +1,5 @@
 #include "standin/standin.h"
 
-#include <httplib.h>
-
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -14,6 +12,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "standin/http_server.h"
 #include "standin/project.h"
 #include "tervano/wire.h"
 
@@ -33,7 +32,7 @@ json error_body(const std::string& message) { return {{"ok", false}, {"error", m
 
 struct StandIn::Impl {
     struct Session {
-        std::string key;
+        std::shared_ptr<const wire::MacKey> key;
         std::uint64_t last_seq = 0;
     };
     struct Challenge {
@@ -42,8 +41,7 @@ struct StandIn::Impl {
     };
 
     std::string password;
-    httplib::Server http;
-    std::thread thread;
+    detail::HttpServer http{[this](const detail::HttpRequest& q) { return route(q); }};
     std::uint16_t port = 0;
 
     mutable std::mutex mutex;  // project, log, sessions, injections
@@ -111,7 +109,22 @@ struct StandIn::Impl {
 
     // --- authentication ---
 
-    void on_challenge(const httplib::Request&, httplib::Response& res) {
+    detail::HttpResponse route(const detail::HttpRequest& req) {
+        detail::HttpResponse res;
+        if (req.path == wire::kCallPath) {
+            on_call(req, res);
+        } else if (req.path == wire::kChallengePath) {
+            on_challenge(req, res);
+        } else if (req.path == wire::kLoginPath) {
+            on_login(req, res);
+        } else {
+            res.status = 404;
+            res.body = error_body("Unknown path").dump();
+        }
+        return res;
+    }
+
+    void on_challenge(const detail::HttpRequest&, detail::HttpResponse& res) {
         std::string nonce = wire::random_hex(32);
         {
             std::lock_guard lock(mutex);
@@ -121,10 +134,10 @@ struct StandIn::Impl {
                 challenges.pop_front();
             challenges.push_back({nonce, now});
         }
-        res.set_content(json{{"challenge", nonce}}.dump(), wire::kJsonType);
+        res.body = json{{"challenge", nonce}}.dump();
     }
 
-    void on_login(const httplib::Request& req, httplib::Response& res) {
+    void on_login(const detail::HttpRequest& req, detail::HttpResponse& res) {
         json body = json::parse(req.body, nullptr, false);
         auto text = [&](const char* key) {
             return body.is_object() && body.contains(key) && body[key].is_string() ? body[key].get<std::string>()
@@ -144,27 +157,25 @@ struct StandIn::Impl {
         }
         if (!known || client_nonce.size() < 32) {
             res.status = 401;
-            res.set_content(error_body("Login refused: unknown or expired challenge").dump(), wire::kJsonType);
+            res.body = error_body("Login refused: unknown or expired challenge").dump();
             return;
         }
         if (refuse || !wire::mac_equal(mac, wire::login_mac(password, nonce, client_nonce))) {
             res.status = 403;
-            res.set_content(error_body("The password was refused by the TERVANO scripting server").dump(),
-                            wire::kJsonType);
+            res.body = error_body("The password was refused by the TERVANO scripting server").dump();
             return;
         }
         std::string id = wire::random_hex(16);
-        sessions[id] = Session{wire::session_key(password, nonce, client_nonce), 0};
-        res.set_content(json{{"session", id}, {"proof", wire::server_proof(password, nonce, client_nonce)}}.dump(),
-                        wire::kJsonType);
+        sessions[id] = Session{std::make_shared<const wire::MacKey>(wire::session_key(password, nonce, client_nonce)), 0};
+        res.body = json{{"session", id}, {"proof", wire::server_proof(password, nonce, client_nonce)}}.dump();
     }
 
     // --- calls ---
 
-    void on_call(const httplib::Request& req, httplib::Response& res) {
-        std::string session_id = req.get_header_value(wire::kSessionHeader);
-        std::string seq_text = req.get_header_value(wire::kSeqHeader);
-        std::string mac = req.get_header_value(wire::kMacHeader);
+    void on_call(const detail::HttpRequest& req, detail::HttpResponse& res) {
+        std::string session_id = req.header("x-trv-session");
+        std::string seq_text = req.header("x-trv-seq");
+        std::string mac = req.header("x-trv-mac");
         std::uint64_t seq = 0;
         auto [p, ec] = std::from_chars(seq_text.data(), seq_text.data() + seq_text.size(), seq);
         bool seq_ok = ec == std::errc() && p == seq_text.data() + seq_text.size() && !seq_text.empty();
@@ -173,19 +184,19 @@ struct StandIn::Impl {
         auto session = sessions.find(session_id);
         auto refuse_request = [&](const char* why) {
             res.status = 401;
-            res.set_content(error_body(why).dump(), wire::kJsonType);
+            res.body = error_body(why).dump();
         };
         if (session == sessions.end()) return refuse_request("Request refused: not logged in");
-        if (!seq_ok || !wire::mac_equal(mac, wire::request_mac(session->second.key, session_id, seq, req.body)))
+        if (!seq_ok || !wire::mac_equal(mac, wire::request_mac(*session->second.key, session_id, seq, req.body)))
             return refuse_request("Request refused: its authentication check failed");
         if (seq <= session->second.last_seq) return refuse_request("Request refused: replayed or out of order");
         session->second.last_seq = seq;
-        std::string key = session->second.key;
+        auto key = session->second.key;
 
         json reply = dispatch(req.body, lock);
         std::string body = reply.dump();
-        res.set_header(wire::kMacHeader, wire::reply_mac(key, session_id, seq, body));
-        res.set_content(body, wire::kJsonType);
+        res.headers.emplace_back(wire::kMacHeader, wire::reply_mac(*key, session_id, seq, body));
+        res.body = body;
     }
 
     json dispatch(const std::string& text, std::unique_lock<std::mutex>& lock) {
@@ -270,34 +281,12 @@ StandIn::StandIn(std::string password, std::uint16_t port) : impl_(std::make_uni
     if (password.empty()) throw std::runtime_error("The stand-in TERVANO server needs a password that is not empty");
     Impl& d = *impl_;
     d.password = std::move(password);
-    d.http.new_task_queue = [] { return new httplib::ThreadPool(32); };
-    d.http.set_tcp_nodelay(true);
-    // The library's default adds SO_REUSEPORT, which would let a second server
-    // share the port silently instead of failing to bind.
-    d.http.set_socket_options([](socket_t sock) {
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-    });
-    d.http.set_keep_alive_max_count(1u << 30);
-    // Short, because stop() waits for idle keep-alive connections to time
-    // out; clients reconnect after 1 s idle, so they never race the close.
-    d.http.set_keep_alive_timeout(2);
-    d.http.set_payload_max_length(256u << 20);
-    d.http.Post(wire::kChallengePath, [&d](const httplib::Request& q, httplib::Response& r) { d.on_challenge(q, r); });
-    d.http.Post(wire::kLoginPath, [&d](const httplib::Request& q, httplib::Response& r) { d.on_login(q, r); });
-    d.http.Post(wire::kCallPath, [&d](const httplib::Request& q, httplib::Response& r) { d.on_call(q, r); });
-    if (port == 0) {
-        int bound = d.http.bind_to_any_port("127.0.0.1");
-        if (bound <= 0) throw std::runtime_error("The stand-in TERVANO server could not bind a free port on 127.0.0.1");
-        d.port = static_cast<std::uint16_t>(bound);
-    } else {
-        if (!d.http.bind_to_port("127.0.0.1", port))
-            throw std::runtime_error("The stand-in TERVANO server could not bind 127.0.0.1:" + std::to_string(port) +
-                                     " (in use?)");
-        d.port = port;
+    try {
+        d.port = d.http.bind(port);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string("The stand-in TERVANO server ") + e.what());
     }
-    d.thread = std::thread([&d] { d.http.listen_after_bind(); });
-    while (!d.http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    d.http.start();
 }
 
 StandIn::~StandIn() { stop(); }
@@ -312,7 +301,6 @@ void StandIn::stop() {
     }
     d.released.notify_all();
     d.http.stop();
-    if (d.thread.joinable()) d.thread.join();
 }
 
 Mode StandIn::mode() const {

@@ -1,11 +1,10 @@
-#include <httplib.h>
-
 #include <chrono>
 #include <cmath>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "tervano/http.h"
 #include "tervano/tervano.h"
 #include "tervano/wire.h"
 #include "text/number.h"
@@ -23,13 +22,9 @@ namespace detail {
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(const std::string& host, std::uint16_t port, const ConnectOptions& options)
-        : http_(host, port), where_(host + ":" + std::to_string(port)), options_(options) {
-        http_.set_keep_alive(true);
-        http_.set_tcp_nodelay(true);
-        http_.set_connection_timeout(options.connect_timeout);
-        http_.set_read_timeout(options.read_timeout);
-        http_.set_write_timeout(options.connect_timeout);
-    }
+        : http_(host, port, options.connect_timeout, options.read_timeout),
+          where_(host + ":" + std::to_string(port)),
+          options_(options) {}
 
     void login(const std::string& password) {
         std::lock_guard lock(mutex_);
@@ -48,7 +43,7 @@ public:
                                                     " could not prove that it knows the password; not connecting");
         session_ = reply.value("session", "");
         if (session_.empty()) throw garbled("the login");
-        key_ = wire::session_key(password, nonce, client_nonce);
+        key_ = wire::MacKey(wire::session_key(password, nonce, client_nonce));
     }
 
     // Sends one operation and returns its "result", or throws with the
@@ -57,42 +52,58 @@ public:
         std::lock_guard lock(mutex_);
         std::string body = op.dump();
         std::uint64_t seq = ++seq_;
-        httplib::Headers headers{{wire::kSessionHeader, session_},
-                                 {wire::kSeqHeader, std::to_string(seq)},
-                                 {wire::kMacHeader, wire::request_mac(key_, session_, seq, body)}};
-        auto start = std::chrono::steady_clock::now();
-        // Servers keep an idle connection for at least 2 s; past half that we
-        // open a new one rather than race the server closing the old one.
-        if (start - last_used_ > kIdleReconnect) http_.stop();
-        auto res = http_.Post(wire::kCallPath, headers, body, wire::kJsonType);
-        last_used_ = std::chrono::steady_clock::now();
-        if (!res) throw transport_error(res.error(), start, what);
-        if (res->status == 200) {
-            if (!wire::mac_equal(res->get_header_value(wire::kMacHeader),
-                                 wire::reply_mac(key_, session_, seq, res->body)))
-                throw TervanoError(Reason::transport, "The reply to " + std::string(what) + " from " + where_ +
-                                                          " failed its authentication check");
-        }
-        json reply = parse(res->body, what);
-        if (res->status == 401 || res->status == 403)
-            throw TervanoError(Reason::refused, reply.value("error", "The session was refused"));
-        if (res->status != 200 || !reply.is_object()) throw garbled(what);
+        HttpReply res = post(wire::kCallPath,
+                             {{wire::kSessionHeader, session_},
+                              {wire::kSeqHeader, std::to_string(seq)},
+                              {wire::kMacHeader, wire::request_mac(key_, session_, seq, body)}},
+                             body, what);
+        if (res.status == 200 &&
+            !wire::mac_equal(res.header(kMacHeaderLower), wire::reply_mac(key_, session_, seq, res.body)))
+            throw TervanoError(Reason::transport, "The reply to " + std::string(what) + " from " + where_ +
+                                                      " failed its authentication check");
+        json reply = parse(res.body, what);
+        if (res.status == 401 || res.status == 403)
+            throw TervanoError(Reason::refused, reply.is_object() ? reply.value("error", "The session was refused")
+                                                                  : "The session was refused");
+        if (res.status != 200 || !reply.is_object()) throw garbled(what);
         if (!reply.value("ok", false))
             throw TervanoError(Reason::server, reply.value("error", "TERVANO refused " + std::string(what)));
         return reply.contains("result") ? reply["result"] : json();
     }
 
 private:
+    static constexpr const char* kMacHeaderLower = "x-trv-mac";
+
+    HttpReply post(const char* path, const std::vector<std::pair<std::string, std::string>>& headers,
+                   const std::string& body, std::string_view what) {
+        try {
+            return http_.post(path, headers, body);
+        } catch (const HttpFailure& f) {
+            switch (f.kind()) {
+                case HttpFailure::Kind::connect:
+                    throw TervanoError(Reason::transport, "No TERVANO scripting server is listening at " + where_ +
+                                                              " (" + f.what() + ")");
+                case HttpFailure::Kind::timeout: {
+                    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(options_.read_timeout).count();
+                    throw TervanoError(Reason::timeout, "TERVANO at " + where_ + " did not answer " +
+                                                            std::string(what) + " within " +
+                                                            text::format_number(ms / 1000.0) + " s");
+                }
+                case HttpFailure::Kind::broken:
+                    break;
+            }
+            throw TervanoError(Reason::transport, "The connection to the TERVANO scripting server at " + where_ +
+                                                      " failed during " + std::string(what) + " (" + f.what() + ")");
+        }
+    }
+
     json post_plain(const char* path, const json& body, std::string_view what) {
-        auto start = std::chrono::steady_clock::now();
-        auto res = http_.Post(path, body.dump(), wire::kJsonType);
-        last_used_ = std::chrono::steady_clock::now();
-        if (!res) throw transport_error(res.error(), start, what);
-        json reply = parse(res->body, what);
-        if (res->status == 401 || res->status == 403)
+        HttpReply res = post(path, {}, body.dump(), what);
+        json reply = parse(res.body, what);
+        if (res.status == 401 || res.status == 403)
             throw TervanoError(Reason::refused, reply.is_object() ? reply.value("error", "The password was refused")
                                                                   : "The password was refused");
-        if (res->status != 200 || !reply.is_object()) throw garbled(what);
+        if (res.status != 200 || !reply.is_object()) throw garbled(what);
         return reply;
     }
 
@@ -107,33 +118,12 @@ private:
                             "The TERVANO scripting server at " + where_ + " sent a garbled reply to " + std::string(what));
     }
 
-    TervanoError transport_error(httplib::Error error, std::chrono::steady_clock::time_point start,
-                                 std::string_view what) const {
-        if (error == httplib::Error::Connection)
-            return TervanoError(Reason::transport, "No TERVANO scripting server is listening at " + where_ + " (" +
-                                                       httplib::to_string(error) + ")");
-        // A read that ran into the timeout and a dropped connection look alike;
-        // the elapsed time tells them apart.
-        auto elapsed = std::chrono::steady_clock::now() - start;
-        if (error == httplib::Error::Read && elapsed + std::chrono::milliseconds(50) >= options_.read_timeout) {
-            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(options_.read_timeout).count();
-            return TervanoError(Reason::timeout, "TERVANO at " + where_ + " did not answer " + std::string(what) +
-                                                     " within " + text::format_number(ms / 1000.0) + " s");
-        }
-        return TervanoError(Reason::transport, "The connection to the TERVANO scripting server at " + where_ +
-                                                   " failed during " + std::string(what) + " (" +
-                                                   httplib::to_string(error) + ")");
-    }
-
-    static constexpr auto kIdleReconnect = std::chrono::seconds(1);
-
     std::mutex mutex_;
-    std::chrono::steady_clock::time_point last_used_{};
-    httplib::Client http_;
+    HttpConnection http_;
     std::string where_;
     ConnectOptions options_;
     std::string session_;
-    std::string key_;
+    wire::MacKey key_;
     std::uint64_t seq_ = 0;
 };
 

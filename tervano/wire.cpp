@@ -2,7 +2,9 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/core_names.h>
 #include <openssl/hmac.h>
+#include <openssl/params.h>
 #include <openssl/rand.h>
 
 #include <stdexcept>
@@ -69,12 +71,49 @@ std::string session_key(std::string_view password, std::string_view challenge, s
     return hmac_hex(password, joined("trv-session", challenge, client_nonce));
 }
 
-std::string request_mac(std::string_view key, std::string_view session, std::uint64_t seq, std::string_view body) {
-    return hmac_hex(key, framed("trv-request", session, seq, body));
+MacKey::MacKey(std::string_view key) {
+    // Fetched once: looking the algorithm up is most of a one-shot HMAC's cost.
+    static EVP_MAC* hmac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    if (!hmac) throw std::runtime_error("HMAC is not available");
+    ctx_ = EVP_MAC_CTX_new(hmac);
+    char digest[] = "SHA256";
+    OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0), OSSL_PARAM_construct_end()};
+    if (!ctx_ || !EVP_MAC_init(ctx_, reinterpret_cast<const unsigned char*>(key.data()), key.size(), params)) {
+        EVP_MAC_CTX_free(ctx_);
+        ctx_ = nullptr;
+        throw std::runtime_error("HMAC-SHA256 failed");
+    }
 }
 
-std::string reply_mac(std::string_view key, std::string_view session, std::uint64_t seq, std::string_view body) {
-    return hmac_hex(key, framed("trv-reply", session, seq, body));
+MacKey::~MacKey() { EVP_MAC_CTX_free(ctx_); }
+
+MacKey& MacKey::operator=(MacKey&& other) noexcept {
+    if (this != &other) {
+        EVP_MAC_CTX_free(ctx_);
+        ctx_ = other.ctx_;
+        other.ctx_ = nullptr;
+    }
+    return *this;
+}
+
+std::string MacKey::hex(std::string_view message) const {
+    if (!ctx_) throw std::runtime_error("HMAC key not set");
+    EVP_MAC_CTX* ctx = EVP_MAC_CTX_dup(ctx_);
+    unsigned char out[EVP_MAX_MD_SIZE];
+    std::size_t len = 0;
+    bool ok = ctx && EVP_MAC_update(ctx, reinterpret_cast<const unsigned char*>(message.data()), message.size()) &&
+              EVP_MAC_final(ctx, out, &len, sizeof(out));
+    EVP_MAC_CTX_free(ctx);
+    if (!ok) throw std::runtime_error("HMAC-SHA256 failed");
+    return to_hex(out, len);
+}
+
+std::string request_mac(const MacKey& key, std::string_view session, std::uint64_t seq, std::string_view body) {
+    return key.hex(framed("trv-request", session, seq, body));
+}
+
+std::string reply_mac(const MacKey& key, std::string_view session, std::uint64_t seq, std::string_view body) {
+    return key.hex(framed("trv-reply", session, seq, body));
 }
 
 }  // namespace halvora::tervano::wire

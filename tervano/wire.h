@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+struct evp_mac_ctx_st;  // OpenSSL's EVP_MAC_CTX
+
 namespace halvora::tervano::wire {
 
 inline constexpr const char* kChallengePath = "/auth/challenge";
@@ -32,7 +34,26 @@ std::string login_mac(std::string_view password, std::string_view challenge, std
 std::string server_proof(std::string_view password, std::string_view challenge, std::string_view client_nonce);
 std::string session_key(std::string_view password, std::string_view challenge, std::string_view client_nonce);
 
-std::string request_mac(std::string_view key, std::string_view session, std::uint64_t seq, std::string_view body);
-std::string reply_mac(std::string_view key, std::string_view session, std::uint64_t seq, std::string_view body);
+// A session key made ready once: every request and reply of a session is
+// authenticated with it, so the per-message cost matters.
+class MacKey {
+public:
+    MacKey() = default;
+    explicit MacKey(std::string_view key);
+    ~MacKey();
+    MacKey(const MacKey&) = delete;
+    MacKey& operator=(const MacKey&) = delete;
+    MacKey(MacKey&& other) noexcept : ctx_(other.ctx_) { other.ctx_ = nullptr; }
+    MacKey& operator=(MacKey&& other) noexcept;
+
+    // HMAC-SHA256 of message under the key, as lowercase hex.
+    std::string hex(std::string_view message) const;
+
+private:
+    ::evp_mac_ctx_st* ctx_ = nullptr;
+};
+
+std::string request_mac(const MacKey& key, std::string_view session, std::uint64_t seq, std::string_view body);
+std::string reply_mac(const MacKey& key, std::string_view session, std::uint64_t seq, std::string_view body);
 
 }  // namespace halvora::tervano::wire

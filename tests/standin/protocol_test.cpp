@@ -44,7 +44,7 @@ protected:
     }
 
     httplib::Result send(const Login& l, std::uint64_t seq, const std::string& body, std::string mac = {}) {
-        if (mac.empty()) mac = wire::request_mac(l.key, l.session, seq, body);
+        if (mac.empty()) mac = wire::request_mac(wire::MacKey(l.key), l.session, seq, body);
         httplib::Headers h{{wire::kSessionHeader, l.session}, {wire::kSeqHeader, std::to_string(seq)},
                            {wire::kMacHeader, mac}};
         return http.Post(wire::kCallPath, h, body, wire::kJsonType);
@@ -58,7 +58,7 @@ TEST_F(Protocol, AnAuthenticatedRequestIsAnsweredAndSigned) {
     auto res = send(l, 1, kTitle);
     ASSERT_EQ(res->status, 200);
     EXPECT_EQ(json::parse(res->body)["ok"], true);
-    EXPECT_TRUE(wire::mac_equal(res->get_header_value(wire::kMacHeader), wire::reply_mac(l.key, l.session, 1, res->body)));
+    EXPECT_TRUE(wire::mac_equal(res->get_header_value(wire::kMacHeader), wire::reply_mac(wire::MacKey(l.key), l.session, 1, res->body)));
 }
 
 TEST_F(Protocol, RefusesRequestsThatAreNotBoundToTheSession) {
@@ -73,11 +73,11 @@ TEST_F(Protocol, RefusesRequestsThatAreNotBoundToTheSession) {
         {"older sequence number", [&] { return send(l, 4, kTitle); }},
         {"no session", [&] { return http.Post(wire::kCallPath, kTitle, wire::kJsonType); }},
         {"unknown session", [&] { return send(Login{"feed", l.key}, 6, kTitle); }},
-        {"body changed after signing", [&] { return send(l, 6, kTitle, wire::request_mac(l.key, l.session, 6, "{}")); }},
-        {"signed with the wrong key", [&] { return send(l, 6, kTitle, wire::request_mac("guess", l.session, 6, kTitle)); }},
+        {"body changed after signing", [&] { return send(l, 6, kTitle, wire::request_mac(wire::MacKey(l.key), l.session, 6, "{}")); }},
+        {"signed with the wrong key", [&] { return send(l, 6, kTitle, wire::request_mac(wire::MacKey("guess"), l.session, 6, kTitle)); }},
         {"sequence number not a number", [&] {
              httplib::Headers h{{wire::kSessionHeader, l.session}, {wire::kSeqHeader, "6x"},
-                                {wire::kMacHeader, wire::request_mac(l.key, l.session, 6, kTitle)}};
+                                {wire::kMacHeader, wire::request_mac(wire::MacKey(l.key), l.session, 6, kTitle)}};
              return http.Post(wire::kCallPath, h, kTitle, wire::kJsonType);
          }},
     };
@@ -113,7 +113,7 @@ TEST_F(Protocol, ListensOnLoopbackOnly) {
 TEST_F(Protocol, MalformedBodiesAreRefusedAsCalls) {
     Login l = login();
     std::uint64_t seq = 0;
-    for (const std::string body : {std::string("not json"), std::string(R"({"op":"call"})"),
+    for (const std::string& body : {std::string("not json"), std::string(R"({"op":"call"})"),
                                    std::string(R"({"op":"fly","target":"g"})"),
                                    std::string(R"({"op":"call","target":"g","name":"borehole","args":[{"$x":1},2]})")}) {
         auto res = send(l, ++seq, body);

@@ -1,0 +1,273 @@
+#include "standin/http_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+
+namespace halvora::standin::detail {
+namespace {
+
+constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
+constexpr std::size_t kMaxBodyBytes = std::size_t{256} << 20;
+constexpr std::size_t kMaxConnections = 64;
+constexpr int kIdleMs = 60'000;     // an idle keep-alive connection
+constexpr int kRequestMs = 10'000;  // the rest of a request once it began
+
+const char* reason_phrase(int status) {
+    switch (status) {
+        case 200: return "OK";
+        case 400: return "Bad Request";
+        case 401: return "Unauthorized";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 405: return "Method Not Allowed";
+        case 411: return "Length Required";
+        case 413: return "Payload Too Large";
+        case 431: return "Request Header Fields Too Large";
+        case 501: return "Not Implemented";
+        case 503: return "Service Unavailable";
+        default: return "Error";
+    }
+}
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+// Reads more bytes into buf; false on end of stream, error or timeout.
+bool read_more(int fd, std::string& buf, int timeout_ms) {
+    pollfd p{fd, POLLIN, 0};
+    int n;
+    do n = ::poll(&p, 1, timeout_ms);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) return false;
+    char chunk[16384];
+    ssize_t got;
+    do got = ::recv(fd, chunk, sizeof(chunk), 0);
+    while (got < 0 && errno == EINTR);
+    if (got <= 0) return false;
+    buf.append(chunk, static_cast<std::size_t>(got));
+    return true;
+}
+
+bool send_all(int fd, const std::string& data) {
+    std::size_t sent = 0;
+    while (sent < data.size()) {
+        ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string render(const HttpResponse& r, bool close) {
+    std::string out;
+    out.reserve(160 + r.body.size());
+    out.append("HTTP/1.1 ").append(std::to_string(r.status)).append(" ").append(reason_phrase(r.status));
+    out.append("\r\nContent-Type: application/json\r\nContent-Length: ").append(std::to_string(r.body.size()));
+    out.append(close ? "\r\nConnection: close\r\n" : "\r\n");
+    for (const auto& [k, v] : r.headers) out.append(k).append(": ").append(v).append("\r\n");
+    out.append("\r\n").append(r.body);
+    return out;
+}
+
+HttpResponse refusal(int status, const char* message) {
+    return {status, {}, std::string(R"({"ok":false,"error":")") + message + "\"}"};
+}
+
+}  // namespace
+
+std::string HttpRequest::header(std::string_view lower_name) const {
+    for (const auto& [k, v] : headers)
+        if (k == lower_name) return v;
+    return {};
+}
+
+HttpServer::~HttpServer() { stop(); }
+
+std::uint16_t HttpServer::bind(std::uint16_t port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) throw std::runtime_error(std::string("cannot create a socket: ") + std::strerror(errno));
+    // Only against TIME_WAIT leftovers; without SO_REUSEPORT a busy port fails.
+    int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || ::listen(fd, 128) != 0) {
+        std::string why = std::strerror(errno);
+        ::close(fd);
+        throw std::runtime_error("could not bind 127.0.0.1:" + std::to_string(port) + " (" + why + ")");
+    }
+    socklen_t len = sizeof(addr);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    listen_fd_ = fd;
+    port_ = ntohs(addr.sin_port);
+    return port_;
+}
+
+void HttpServer::start() { acceptor_ = std::thread([this] { accept_loop(); }); }
+
+void HttpServer::stop() {
+    if (stopping_.exchange(true)) {
+        if (acceptor_.joinable()) acceptor_.join();
+        return;
+    }
+    if (listen_fd_ >= 0) ::shutdown(listen_fd_, SHUT_RDWR);
+    if (acceptor_.joinable()) acceptor_.join();
+    if (listen_fd_ >= 0) ::close(listen_fd_);
+    listen_fd_ = -1;
+    std::map<int, std::thread> open;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& [fd, th] : connections_) ::shutdown(fd, SHUT_RDWR);
+        open.swap(connections_);
+        finished_.clear();
+    }
+    for (auto& [fd, th] : open) {
+        th.join();
+        ::close(fd);
+    }
+}
+
+void HttpServer::reap_finished() {
+    std::vector<std::pair<int, std::thread>> done;
+    {
+        std::lock_guard lock(mutex_);
+        for (int fd : finished_) {
+            auto it = connections_.find(fd);
+            if (it == connections_.end()) continue;
+            done.emplace_back(fd, std::move(it->second));
+            connections_.erase(it);
+        }
+        finished_.clear();
+    }
+    for (auto& [fd, th] : done) {
+        th.join();
+        ::close(fd);  // closed only now, so the number is not reused while listed
+    }
+}
+
+void HttpServer::accept_loop() {
+    while (!stopping_) {
+        pollfd p{listen_fd_, POLLIN, 0};
+        int n = ::poll(&p, 1, 200);
+        reap_finished();
+        if (n <= 0) continue;
+        int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) continue;
+        int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+        std::lock_guard lock(mutex_);
+        if (stopping_ || connections_.size() >= kMaxConnections) {
+            send_all(fd, render(refusal(503, "Too many connections"), true));
+            ::close(fd);
+            continue;
+        }
+        connections_.emplace(fd, std::thread([this, fd] { serve(fd); }));
+    }
+}
+
+void HttpServer::serve(int fd) {
+    std::string buf;
+    for (;;) {
+        // Head of the next request.
+        std::size_t end;
+        bool began = !buf.empty();
+        while ((end = buf.find("\r\n\r\n")) == std::string::npos) {
+            if (buf.size() > kMaxHeaderBytes) {
+                send_all(fd, render(refusal(431, "Request headers too long"), true));
+                goto done;
+            }
+            if (!read_more(fd, buf, began ? kRequestMs : kIdleMs)) goto done;
+            began = true;
+        }
+        {
+            HttpRequest req;
+            std::string_view head(buf.data(), end);
+            std::size_t line_end = head.find("\r\n");
+            std::string_view line = head.substr(0, line_end);
+            std::size_t sp1 = line.find(' ');
+            std::size_t sp2 = sp1 == std::string_view::npos ? sp1 : line.find(' ', sp1 + 1);
+            if (sp2 == std::string_view::npos || line.substr(sp2 + 1).rfind("HTTP/1.", 0) != 0) {
+                send_all(fd, render(refusal(400, "Malformed request line"), true));
+                goto done;
+            }
+            req.method = std::string(line.substr(0, sp1));
+            req.path = std::string(line.substr(sp1 + 1, sp2 - sp1 - 1));
+            bool close_after = line.substr(sp2 + 1) == "HTTP/1.0";
+            bool have_length = false;
+            std::size_t length = 0;
+            std::size_t pos = line_end == std::string_view::npos ? head.size() : line_end + 2;
+            while (pos < head.size()) {
+                std::size_t next = head.find("\r\n", pos);
+                if (next == std::string_view::npos) next = head.size();
+                std::string_view h = head.substr(pos, next - pos);
+                pos = next + 2;
+                std::size_t colon = h.find(':');
+                if (colon == std::string_view::npos) {
+                    send_all(fd, render(refusal(400, "Malformed header"), true));
+                    goto done;
+                }
+                std::string name = lower(trim(h.substr(0, colon)));
+                std::string_view value = trim(h.substr(colon + 1));
+                if (name == "content-length") {
+                    auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
+                    if (ec != std::errc() || p != value.data() + value.size() || have_length) {
+                        send_all(fd, render(refusal(400, "Bad Content-Length"), true));
+                        goto done;
+                    }
+                    have_length = true;
+                } else if (name == "transfer-encoding") {
+                    send_all(fd, render(refusal(501, "Transfer-Encoding is not supported"), true));
+                    goto done;
+                } else if (name == "connection") {
+                    close_after = lower(value) == "close";
+                }
+                req.headers.emplace_back(std::move(name), std::string(value));
+            }
+            if (!have_length && req.method == "POST") {
+                send_all(fd, render(refusal(411, "Content-Length required"), true));
+                goto done;
+            }
+            if (length > kMaxBodyBytes) {
+                send_all(fd, render(refusal(413, "Request too large"), true));
+                goto done;
+            }
+            std::size_t body_start = end + 4;
+            while (buf.size() < body_start + length)
+                if (!read_more(fd, buf, kRequestMs)) goto done;
+            req.body = buf.substr(body_start, length);
+            buf.erase(0, body_start + length);
+
+            HttpResponse res = req.method == "POST" ? handler_(req) : refusal(405, "Only POST is served");
+            if (!send_all(fd, render(res, close_after)) || close_after || stopping_) goto done;
+        }
+    }
+done:
+    ::shutdown(fd, SHUT_RDWR);
+    std::lock_guard lock(mutex_);
+    finished_.push_back(fd);
+}
+
+}  // namespace halvora::standin::detail

@@ -1,0 +1,233 @@
+#include "tervano/http.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+namespace halvora::tervano::detail {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Servers keep an idle connection for at least 2 s; past half that we open a
+// new one rather than race the server closing the old one.
+constexpr auto kIdleReconnect = std::chrono::seconds(1);
+constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
+constexpr std::size_t kMaxBodyBytes = std::size_t{1} << 30;
+
+int remaining_ms(Clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return 0;
+    return static_cast<int>(std::min<long long>(left, 1 << 30));
+}
+
+// Waits for the socket to become ready; false when the deadline passed first.
+bool wait_for(int fd, short events, Clock::time_point deadline) {
+    for (;;) {
+        pollfd p{fd, events, 0};
+        int n = ::poll(&p, 1, remaining_ms(deadline));
+        if (n > 0) return true;
+        if (n == 0) return false;
+        if (errno != EINTR) return true;  // let the following call report the error
+    }
+}
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
+
+std::string HttpReply::header(std::string_view lower_name) const {
+    for (const auto& [k, v] : headers)
+        if (k == lower_name) return v;
+    return {};
+}
+
+HttpConnection::HttpConnection(std::string host, std::uint16_t port, std::chrono::milliseconds connect_timeout,
+                               std::chrono::milliseconds read_timeout)
+    : host_(std::move(host)), port_(port), connect_timeout_(connect_timeout), read_timeout_(read_timeout) {}
+
+HttpConnection::~HttpConnection() { close(); }
+
+void HttpConnection::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    in_.clear();
+}
+
+bool HttpConnection::usable() const {
+    if (fd_ < 0 || Clock::now() - last_used_ > kIdleReconnect) return false;
+    // Readable while idle means the server closed (or sent garbage): start over.
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 0;
+}
+
+void HttpConnection::connect() {
+    close();
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    std::string service = std::to_string(port_);
+    int rc = ::getaddrinfo(host_.c_str(), service.c_str(), &hints, &found);
+    if (rc != 0) throw HttpFailure(HttpFailure::Kind::connect, std::string("cannot resolve: ") + gai_strerror(rc));
+    std::string last_error = "no address";
+    auto deadline = Clock::now() + connect_timeout_;
+    for (addrinfo* ai = found; ai && fd_ < 0; ai = ai->ai_next) {
+        int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, ai->ai_protocol);
+        if (fd < 0) {
+            last_error = std::strerror(errno);
+            continue;
+        }
+        int ok = ::connect(fd, ai->ai_addr, ai->ai_addrlen);
+        if (ok != 0 && errno == EINPROGRESS) {
+            if (!wait_for(fd, POLLOUT, deadline)) {
+                last_error = "connection timed out";
+                ::close(fd);
+                continue;
+            }
+            int err = 0;
+            socklen_t len = sizeof(err);
+            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
+            ok = err == 0 ? 0 : -1;
+            errno = err;
+        }
+        if (ok != 0) {
+            last_error = std::strerror(errno);
+            ::close(fd);
+            continue;
+        }
+        int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+        fd_ = fd;
+    }
+    ::freeaddrinfo(found);
+    if (fd_ < 0) throw HttpFailure(HttpFailure::Kind::connect, last_error);
+}
+
+void HttpConnection::send_all(const std::string& data, Clock::time_point deadline) {
+    std::size_t sent = 0;
+    while (sent < data.size()) {
+        ssize_t n = ::send(fd_, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!wait_for(fd_, POLLOUT, deadline)) throw HttpFailure(HttpFailure::Kind::timeout, "sending timed out");
+            continue;
+        }
+        throw HttpFailure(HttpFailure::Kind::broken, std::string("sending failed: ") + std::strerror(errno));
+    }
+}
+
+void HttpConnection::fill(Clock::time_point deadline) {
+    char buf[16384];
+    for (;;) {
+        ssize_t n = ::recv(fd_, buf, sizeof(buf), 0);
+        if (n > 0) {
+            in_.append(buf, static_cast<std::size_t>(n));
+            return;
+        }
+        if (n == 0) throw HttpFailure(HttpFailure::Kind::broken, "the server closed the connection");
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (!wait_for(fd_, POLLIN, deadline)) throw HttpFailure(HttpFailure::Kind::timeout, "no answer in time");
+            continue;
+        }
+        throw HttpFailure(HttpFailure::Kind::broken, std::string("receiving failed: ") + std::strerror(errno));
+    }
+}
+
+HttpReply HttpConnection::read_reply(Clock::time_point deadline) {
+    std::size_t end;
+    while ((end = in_.find("\r\n\r\n")) == std::string::npos) {
+        if (in_.size() > kMaxHeaderBytes) throw HttpFailure(HttpFailure::Kind::broken, "reply headers too long");
+        fill(deadline);
+    }
+    std::string_view head(in_.data(), end);
+    HttpReply reply;
+    std::size_t line_end = head.find("\r\n");
+    std::string_view status_line = head.substr(0, line_end);
+    // "HTTP/1.1 200 OK"
+    if (status_line.size() < 12 || status_line.substr(0, 5) != "HTTP/")
+        throw HttpFailure(HttpFailure::Kind::broken, "not an HTTP reply");
+    std::string_view code = status_line.substr(9, 3);
+    if (std::from_chars(code.data(), code.data() + 3, reply.status).ec != std::errc())
+        throw HttpFailure(HttpFailure::Kind::broken, "bad HTTP status line");
+    bool have_length = false, close_after = false;
+    std::size_t length = 0;
+    std::size_t pos = line_end == std::string_view::npos ? head.size() : line_end + 2;
+    while (pos < head.size()) {
+        std::size_t next = head.find("\r\n", pos);
+        if (next == std::string_view::npos) next = head.size();
+        std::string_view line = head.substr(pos, next - pos);
+        pos = next + 2;
+        std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        std::string name = lower(trim(line.substr(0, colon)));
+        std::string_view value = trim(line.substr(colon + 1));
+        if (name == "content-length") {
+            auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
+            if (ec != std::errc() || p != value.data() + value.size() || length > kMaxBodyBytes)
+                throw HttpFailure(HttpFailure::Kind::broken, "bad Content-Length");
+            have_length = true;
+        } else if (name == "transfer-encoding") {
+            throw HttpFailure(HttpFailure::Kind::broken, "unsupported Transfer-Encoding");
+        } else if (name == "connection" && lower(value) == "close") {
+            close_after = true;
+        }
+        reply.headers.emplace_back(std::move(name), std::string(value));
+    }
+    if (!have_length) throw HttpFailure(HttpFailure::Kind::broken, "reply without Content-Length");
+    std::size_t body_start = end + 4;
+    while (in_.size() < body_start + length) fill(deadline);
+    reply.body = in_.substr(body_start, length);
+    in_.erase(0, body_start + length);
+    if (close_after) close();
+    return reply;
+}
+
+HttpReply HttpConnection::post(std::string_view path, const std::vector<std::pair<std::string, std::string>>& headers,
+                               std::string_view body) {
+    if (!usable()) connect();
+    std::string req;
+    req.reserve(200 + body.size());
+    req.append("POST ").append(path).append(" HTTP/1.1\r\nHost: ").append(host_).append(":");
+    req.append(std::to_string(port_)).append("\r\nConnection: keep-alive\r\nContent-Type: application/json\r\n");
+    req.append("Content-Length: ").append(std::to_string(body.size())).append("\r\n");
+    for (const auto& [k, v] : headers) req.append(k).append(": ").append(v).append("\r\n");
+    req.append("\r\n").append(body);
+    try {
+        send_all(req, Clock::now() + connect_timeout_);
+        HttpReply reply = read_reply(Clock::now() + read_timeout_);
+        last_used_ = Clock::now();
+        return reply;
+    } catch (const HttpFailure&) {
+        // A late answer must never be taken for the next request's.
+        close();
+        throw;
+    }
+}
+
+}  // namespace halvora::tervano::detail
