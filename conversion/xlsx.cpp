@@ -448,7 +448,7 @@ Sheet Workbook::sheet(std::size_t index) const {
             std::string_view type = attribute(c, "t").value();
             CellValue value;
             if (type == "inlineStr") {
-                value = CellValue(string_item(child(c, "is")));
+                if (auto is = child(c, "is")) value = CellValue(string_item(is));
             } else if (auto v = child(c, "v")) {
                 std::string_view text = v.text().get();
                 if (type == "s") {

@@ -112,6 +112,32 @@ TEST(XlsxReader, FollowsRelationshipsAndReadsEveryCellForm) {
     EXPECT_TRUE(layers.cell(3, 6).is_empty());
 }
 
+TEST(XlsxReader, TellsAnEmptyCellFromAnEmptyText) {
+    // An empty cell must read as no value: an empty x1 ends the pile table.
+    struct Case {
+        const char* cell;
+        CellValue expected;
+    };
+    const Case cases[] = {
+        {R"(<c r="A1" t="inlineStr"/>)", CellValue()},
+        {R"(<c r="A1" t="inlineStr"><is><t></t></is></c>)", CellValue("")},
+        {R"(<c r="A1" t="n"><v> </v></c>)", CellValue()},
+        {R"(<c r="A1" s="3"/>)", CellValue()},
+        {R"(<c r="A1" t="str"><f>""</f><v></v></c>)", CellValue("")},
+    };
+    ScratchDir dir;
+    for (const auto& c : cases) {
+        auto path = dir / "cell.xlsx";
+        halvora::testing::write_package(
+            path, halvora::testing::minimal_package(halvora::testing::sheet_xml(
+                      std::string(R"(<row r="1">)") + c.cell + "</row>")));
+        Sheet s = Workbook::open(path.string()).sheet(0);
+        EXPECT_EQ(s.last_column(), 1u) << c.cell;
+        EXPECT_EQ(s.cell(1, 1), c.expected) << c.cell;
+        EXPECT_EQ(s.cell(1, 1).is_empty(), c.expected.is_empty()) << c.cell;
+    }
+}
+
 TEST(XlsxReader, RefusesBadInputNamingFileAndFault) {
     using halvora::testing::minimal_package;
     using halvora::testing::Parts;
