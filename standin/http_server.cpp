@@ -16,6 +16,7 @@
 namespace halvora::standin::detail {
 namespace {
 
+constexpr auto kSpin = std::chrono::microseconds(100);
 constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
 constexpr std::size_t kMaxBodyBytes = std::size_t{256} << 20;
 constexpr std::size_t kMaxConnections = 64;
@@ -54,18 +55,27 @@ std::string_view trim(std::string_view s) {
 
 // Reads more bytes into buf; false on end of stream, error or timeout.
 bool read_more(int fd, std::string& buf, int timeout_ms) {
-    pollfd p{fd, POLLIN, 0};
-    int n;
-    do n = ::poll(&p, 1, timeout_ms);
-    while (n < 0 && errno == EINTR);
-    if (n <= 0) return false;
     char chunk[16384];
-    ssize_t got;
-    do got = ::recv(fd, chunk, sizeof(chunk), 0);
-    while (got < 0 && errno == EINTR);
-    if (got <= 0) return false;
-    buf.append(chunk, static_cast<std::size_t>(got));
-    return true;
+    // A script sends its calls back to back: look for the next one for a
+    // moment before putting the thread to sleep.
+    auto spin_until = std::chrono::steady_clock::now() + kSpin;
+    for (;;) {
+        ssize_t got = ::recv(fd, chunk, sizeof(chunk), MSG_DONTWAIT);
+        if (got > 0) {
+            buf.append(chunk, static_cast<std::size_t>(got));
+            return true;
+        }
+        if (got == 0) return false;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        if (std::chrono::steady_clock::now() < spin_until) continue;
+        pollfd p{fd, POLLIN, 0};
+        int n;
+        do n = ::poll(&p, 1, timeout_ms);
+        while (n < 0 && errno == EINTR);
+        if (n <= 0) return false;
+        spin_until = {};
+    }
 }
 
 bool send_all(int fd, const std::string& data) {

@@ -21,6 +21,7 @@ using Clock = std::chrono::steady_clock;
 // Servers keep an idle connection for at least 2 s; past half that we open a
 // new one rather than race the server closing the old one.
 constexpr auto kIdleReconnect = std::chrono::seconds(1);
+constexpr auto kSpin = std::chrono::microseconds(100);
 constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
 constexpr std::size_t kMaxBodyBytes = std::size_t{1} << 30;
 
@@ -143,6 +144,9 @@ void HttpConnection::send_all(const std::string& data, Clock::time_point deadlin
 
 void HttpConnection::fill(Clock::time_point deadline) {
     char buf[16384];
+    // Most answers come within tens of microseconds; polling the socket that
+    // long saves the far dearer sleep and wake-up of the calling thread.
+    auto spin_until = Clock::now() + kSpin;
     for (;;) {
         ssize_t n = ::recv(fd_, buf, sizeof(buf), 0);
         if (n > 0) {
@@ -152,6 +156,7 @@ void HttpConnection::fill(Clock::time_point deadline) {
         if (n == 0) throw HttpFailure(HttpFailure::Kind::broken, "the server closed the connection");
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (Clock::now() < spin_until) continue;
             if (!wait_for(fd_, POLLIN, deadline)) throw HttpFailure(HttpFailure::Kind::timeout, "no answer in time");
             continue;
         }
