@@ -46,10 +46,12 @@ const Pattern& frame_modifier_pattern() {
     return p;
 }
 
-// Further KEY "value" pairs may stand between MODELINGTYPE and SLABTYPE.
+// Further KEY "value" pairs may stand between MODELINGTYPE and SLABTYPE. They
+// stay on their line: across line ends a record without SLABTYPE (a deck)
+// would take the next slab record's keywords and thickness as its own.
 const Pattern& slab_pattern() {
     static const Pattern p(
-        R"re(SHELLPROP\s+"([^"]+)"\s+(?:(PROPTYPE\s+"[^"]+"\s+MATERIAL\s+"[^"]+"\s+MODELINGTYPE\s+"[^"]+"(?:\s+[A-Z][A-Z0-9]*\s+"[^"]*")*\s+SLABTYPE\s+"[^"]+"\s+SLABTHICKNESS\s+[0-9.]+)re" EXP
+        R"re(SHELLPROP\s+"([^"]+)"\s+(?:(PROPTYPE\s+"[^"]+"\s+MATERIAL\s+"[^"]+"\s+MODELINGTYPE\s+"[^"]+"(?:[^\S\n]+[A-Z][A-Z0-9]*[^\S\n]+"[^"]*")*\s+SLABTYPE\s+"[^"]+"\s+SLABTHICKNESS\s+[0-9.]+)re" EXP
         R"re()|(M11MOD\s+[\d.]+\s+M22MOD\s+[\d.]+\s+M12MOD\s+[\d.]+)))re",
         "SHELLPROP");
     return p;

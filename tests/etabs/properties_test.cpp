@@ -135,6 +135,16 @@ TEST(ShellProperties, SlabsThenWallsThenOpening) {
     EXPECT_EQ(p.model.shell_properties.at("W30"), (ETABSShellProperty{"0.3", "H350"}));
 }
 
+TEST(ShellProperties, ExtraPairsDoNotRunIntoTheNextRecord) {
+    // The deck has no SLABTYPE; the slab below it must stay its own record.
+    auto p = parse_text(
+        "SHELLPROP \"DECK1\" PROPTYPE \"Deck\" MATERIAL \"A992\" MODELINGTYPE \"Membrane\" DECKTYPE \"Filled\"\n"
+        "SHELLPROP \"S200\" PROPTYPE \"Slab\" MATERIAL \"C30\" MODELINGTYPE \"ShellThin\" SLABTYPE \"Slab\" "
+        "SLABTHICKNESS 0.2\n");
+    EXPECT_EQ(keys(p.model.shell_properties), (std::vector<std::string>{"S200", "opening_Yes"}));
+    EXPECT_EQ(p.model.shell_properties.at("S200"), (ETABSShellProperty{"0.2", "C30"}));
+}
+
 TEST(ShellProperties, OnlyTheOpeningWithoutRecords) {
     auto p = parse_text("$ nothing here\n");
     EXPECT_TRUE(p.model.grids.empty());
