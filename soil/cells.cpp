@@ -21,6 +21,13 @@ std::string display_name(const CellValue& cell) {
     return cell.is_empty() ? std::string() : conversion::cell_text(cell);
 }
 
+const CellValue* find_cell(const conversion::NameMap<conversion::CellList>& table, std::string_view column,
+                           std::size_t index) {
+    auto it = table.find(std::string(column));
+    if (it == table.end() || index >= it->second.size()) return nullptr;
+    return &it->second[index];
+}
+
 const CellValue& cell_at(const conversion::NameMap<conversion::CellList>& table, std::string_view column,
                          const RowRef& row) {
     auto it = table.find(std::string(column));

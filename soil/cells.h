@@ -25,6 +25,10 @@ struct RowRef {
 // A name cell as messages show it; empty when the cell holds nothing.
 std::string display_name(const conversion::CellValue& cell);
 
+// Element index of the column, or null when the column or that element is missing.
+const conversion::CellValue* find_cell(const conversion::NameMap<conversion::CellList>& table,
+                                       std::string_view column, std::size_t index);
+
 // Element index of the column; a missing column or a short list is an error.
 const conversion::CellValue& cell_at(const conversion::NameMap<conversion::CellList>& table,
                                      std::string_view column, const RowRef& row);

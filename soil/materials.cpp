@@ -47,7 +47,8 @@ bool is_manual(const CellValue& v) { return v.is_text() && v.as_text() == "Manua
 }  // namespace
 
 void check_stiffnesses(const LayerTable& layers, Recipe recipe, const RowRef& row) {
-    for (const char* column : scaled_columns(recipe)) scaled_stiffness(cell_at(layers, column, row), column, row);
+    for (const char* column : scaled_columns(recipe))
+        if (const CellValue* cell = find_cell(layers, column, row.index)) scaled_stiffness(*cell, column, row);
 }
 
 std::vector<Value> material_pairs(const LayerTable& layers, Recipe recipe, std::int64_t colour,

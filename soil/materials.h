@@ -19,7 +19,7 @@ enum class Recipe { mohr_coulomb, hardening_soil, hardening_soil_small };
 std::optional<Recipe> recipe_for(const conversion::CellValue& model_type);
 
 // Checks the stiffness cells the recipe scales, so a bad one fails before any
-// call for the layer.
+// call for the layer. A missing element is left to fail where it is read.
 void check_stiffnesses(const conversion::LayerTable& layers, Recipe recipe, const RowRef& row);
 
 // The pairs in the order the material is created from, each one argument.

@@ -105,9 +105,10 @@ void initiate_tervano_model(const conversion::TervanoModel& tervano_model, const
     for (std::size_t i = 0; i < nlayers; ++i) {
         const RowRef row = row_of(i);
         // Cells the task must compute with are checked before the layer's
-        // first call, so a bad one leaves this layer untouched.
-        const auto recipe = recipe_for(cell_at(layers, "model_type", row));
-        if (recipe) check_stiffnesses(layers, *recipe, row);
+        // first call, so a bad one leaves this layer untouched. A short column
+        // fails later, where the layer reads it.
+        if (const conversion::CellValue* type = find_cell(layers, "model_type", i))
+            if (const auto early = recipe_for(*type)) check_stiffnesses(layers, *early, row);
 
         const Value layer0 = g_i.attr("Soillayers")[static_cast<std::int64_t>(i)];
         const Value zone = layer0.attr("Zones")[0];
@@ -115,6 +116,7 @@ void initiate_tervano_model(const conversion::TervanoModel& tervano_model, const
         zone.set("Bottom", as_value(cell_at(layers, "bottom", row)));
 
         print_line("layer_name= " + conversion::cell_text(cell_at(layers, "layer_names", row)));
+        const auto recipe = recipe_for(cell_at(layers, "model_type", row));
         if (!recipe) continue;
         const Value sand = g_i.call("soilmat", material_pairs(layers, *recipe, colors[i % colors.size()], row));
         g_i.call("setmaterial", {layer0, sand});

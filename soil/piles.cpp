@@ -44,12 +44,11 @@ PilecapBoundary create_raft_pile(const conversion::TervanoModel& tervano_model,
         const double tip_level = Zdepth - (std::fabs(z2) - std::fabs(z1));
         const Value head = Value::list({as_value(cell("x1")), as_value(cell("y1")), Zdepth});
         const Value tip = Value::list({as_value(cell("x2")), as_value(cell("y2")), tip_level});
-        const Value name = as_value(cell("name"));
 
         // line returns every object it created; the line itself comes last.
         const Value line_g = g_i.call("line", {head, tip})[-1];
         const Value embeddedbeam_g = g_i.call("embeddedbeam", {line_g});
-        embeddedbeam_g.call("rename", {name});
+        embeddedbeam_g.call("rename", {as_value(cell("name"))});
         if (i == 0) {
             embedded_beam_mat1 = g_i.call(
                 "embeddedbeammat", {"Identification", "Piles", "MaterialType", "Elastic", "Gamma",

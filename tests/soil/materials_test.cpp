@@ -194,13 +194,55 @@ TEST(SoilMaterials, CellThatMustBeANumberStopsTheTaskBeforeItsLayer) {
 }
 
 TEST(SoilMaterials, MaterialNameNeedsTextOnlyForTheThreeTypes) {
-    Session session;
-    RecordingWindow window;
-    auto row = layer("Clay", "MC", 0, -4);
-    row.model_name = 3;
-    const SoilRun run = run_soil({row}, window);
-    EXPECT_THAT(run.error, HasSubstr(R"(column "model_name" holds the number 3, but the material name needs text)"));
-    EXPECT_TRUE(session.server().soil_materials().empty());
+    const struct {
+        const char* column;
+        CellValue value;
+        const char* says;
+    } cases[] = {
+        {"layer_names", 7, R"(column "layer_names" holds the number 7, but the material name needs text)"},
+        {"model_name", 3, R"(column "model_name" holds the number 3, but the material name needs text)"},
+        {"model_name", CellValue(), R"(column "model_name" holds no value, but the material name needs text)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        Session session;
+        RecordingWindow window;
+        auto row = layer("Clay", "MC", 0, -4);
+        (std::string(c.column) == "layer_names" ? row.layer_names : row.model_name) = c.value;
+        const SoilRun run = run_soil({row}, window);
+        EXPECT_THAT(run.error, HasSubstr(c.says));
+        EXPECT_TRUE(session.server().soil_materials().empty());
+    }
+}
+
+// A column without this layer's entry (soil rows that do not pair with the
+// layers) fails where the layer reads it: after its levels and, past the name,
+// after its name line.
+TEST(SoilMaterials, ColumnWithoutTheLayersEntryFailsWhereItIsRead) {
+    const struct {
+        const char* column;
+        bool name_printed;
+    } cases[] = {{"model_type", true}, {"E50", true}, {"Eoed", true}, {"layer_names", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        Session session;
+        RecordingWindow window;
+        auto layers = layer_table({layer("Clay", "HS", 0, -4), layer("Sand", "HS", -4, -9)});
+        layers.at(c.column).pop_back();
+        auto piles = pile_table({});
+        testing::internal::CaptureStdout();
+        std::string error;
+        try {
+            initiate_tervano_model(model_with_bounds(0, 10, 0, 10), {&layers, &piles}, window);
+        } catch (const std::runtime_error& e) {
+            error = e.what();
+        }
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_THAT(error, HasSubstr("(layer 2 of 2): column \"" + std::string(c.column) + "\" has no entry"));
+        EXPECT_EQ(session.server().zones(1).at(0).number("Bottom"), -9.0);
+        EXPECT_EQ(printed.find("layer_name= Sand") != std::string::npos, c.name_printed);
+        EXPECT_EQ(session.server().soil_materials().size(), 1u);
+    }
 }
 
 TEST(SoilMaterials, FailingThirdMaterialKeepsTheFirstTwoAndStaysInSoilMode) {

@@ -163,4 +163,30 @@ TEST(Piles, LevelThatIsNoNumberStopsTheTaskBeforeThatPile) {
     }
 }
 
+// A pile list shorter than x1 fails at the first pile it lacks, where that
+// pile reads it: the name only after its line and embedded beam exist.
+TEST(Piles, ListShorterThanX1FailsWhereThePileReadsIt) {
+    const struct {
+        const char* column;
+        std::size_t lines;
+    } cases[] = {{"z2", 1}, {"y2", 1}, {"name", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        Session session;
+        enter_structures();
+        auto piles = pile_table({pile("B1", 0, 0, 0, 20), pile("B2", 3, 0, 0, 20)});
+        piles.at(c.column).pop_back();
+        auto layers = layer_table({});
+        RecordingWindow window;
+        try {
+            create_raft_pile(model_with_bounds(0, 10, 0, 10), {&layers, &piles}, -14.7, window);
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_THAT(e.what(), HasSubstr("(pile 2 of 2): column \"" + std::string(c.column) + "\" has no entry"));
+        }
+        EXPECT_EQ(session.server().lines().size(), c.lines);
+        EXPECT_EQ(session.server().embedded_beams().size(), c.lines);
+    }
+}
+
 }  // namespace
