@@ -1,0 +1,171 @@
+// The client against a scripted server: replies that are broken, cut short or
+// not authentic end the call with a transport error, never with a wrong value.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+
+#include "tervano/tervano.h"
+#include "tervano/wire.h"
+
+namespace halvora::tervano {
+namespace {
+
+using json = nlohmann::json;
+const std::string kPassword = "pw-transport";
+
+struct Request {
+    std::string path, body, session, seq;
+};
+
+// Answers each request with what the script returns (raw bytes); closes the
+// connection after each call, or at once when the script returns nothing.
+class ScriptedServer {
+public:
+    explicit ScriptedServer(std::function<std::string(const Request&)> script) : script_(std::move(script)) {
+        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+        ::listen(listen_, 4);
+        socklen_t len = sizeof(a);
+        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~ScriptedServer() {
+        ::shutdown(listen_, SHUT_RDWR);
+        thread_.join();
+        ::close(listen_);
+    }
+    std::uint16_t port;
+
+private:
+    void run() {
+        for (;;) {
+            int fd = ::accept(listen_, nullptr, nullptr);
+            if (fd < 0) return;
+            serve(fd);
+            ::close(fd);
+        }
+    }
+    void serve(int fd) {
+        std::string buf;
+        char chunk[4096];
+        for (;;) {
+            std::size_t end;
+            while ((end = buf.find("\r\n\r\n")) == std::string::npos) {
+                ssize_t n = ::recv(fd, chunk, sizeof(chunk), 0);
+                if (n <= 0) return;
+                buf.append(chunk, static_cast<std::size_t>(n));
+            }
+            std::string head = buf.substr(0, end);
+            auto header = [&](const std::string& name) {
+                auto p = head.find(name + ": ");
+                if (p == std::string::npos) return std::string();
+                auto e = head.find("\r\n", p);
+                return head.substr(p + name.size() + 2, e - p - name.size() - 2);
+            };
+            std::size_t length = std::stoul(header("Content-Length"));
+            while (buf.size() < end + 4 + length) {
+                ssize_t n = ::recv(fd, chunk, sizeof(chunk), 0);
+                if (n <= 0) return;
+                buf.append(chunk, static_cast<std::size_t>(n));
+            }
+            Request req{head.substr(5, head.find(' ', 5) - 5), buf.substr(end + 4, length), header("X-Trv-Session"),
+                        header("X-Trv-Seq")};
+            buf.erase(0, end + 4 + length);
+            std::string reply = script_(req);
+            if (reply.empty()) return;
+            ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+            if (req.path == "/call") return;  // so a reply cut short is seen as such
+        }
+    }
+    std::function<std::string(const Request&)> script_;
+    int listen_;
+    std::thread thread_;
+};
+
+std::string http(const std::string& body, const std::string& extra = "") {
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + extra + "\r\n" + body;
+}
+
+// A correct login; what a call gets back is up to the case.
+std::function<std::string(const Request&)> login_then(std::function<std::string(const Request&, const wire::MacKey&)> call) {
+    auto state = std::make_shared<std::pair<std::string, std::unique_ptr<wire::MacKey>>>();
+    return [state, call](const Request& r) -> std::string {
+        if (r.path == "/auth/challenge") {
+            state->first = std::string(64, 'c');
+            return http(json{{"challenge", state->first}}.dump());
+        }
+        if (r.path == "/auth/login") {
+            auto b = json::parse(r.body);
+            std::string nonce = b["nonce"];
+            state->second = std::make_unique<wire::MacKey>(wire::session_key(kPassword, state->first, nonce));
+            return http(json{{"session", "s1"}, {"proof", wire::server_proof(kPassword, state->first, nonce)}}.dump());
+        }
+        return call(r, *state->second);
+    };
+}
+
+TEST(Transport, BrokenRepliesAreTransportErrors) {
+    const std::string ok_body = R"({"ok":true,"result":1})";
+    struct Case {
+        const char* what;
+        std::function<std::string(const Request&, const wire::MacKey&)> reply;
+        const char* message_part;
+    };
+    auto signed_reply = [](const std::string& body, const Request& r, const wire::MacKey& k) {
+        return wire::reply_mac(k, r.session, std::stoull(r.seq), body);
+    };
+    const Case cases[] = {
+        {"not HTTP", [](auto&, auto&) { return std::string("hello\r\n\r\n"); }, "not an HTTP reply"},
+        {"no length", [](auto&, auto&) { return std::string("HTTP/1.1 200 OK\r\n\r\n{}"); },
+         "reply without Content-Length"},
+        {"chunked", [](auto&, auto&) { return std::string("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"); },
+         "unsupported Transfer-Encoding"},
+        {"cut short", [&](auto&, auto&) { return std::string("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n{\"ok\""); },
+         "the server closed the connection"},
+        {"closed", [](auto&, auto&) { return std::string(); }, "the server closed the connection"},
+        {"unsigned", [&](auto&, auto&) { return http(ok_body); }, "failed its authentication check"},
+        {"signed for another request",
+         [&](const Request& r, const wire::MacKey& k) {
+             return http(ok_body, std::string("X-Trv-Mac: ") + wire::reply_mac(k, r.session, 99, ok_body) + "\r\n");
+         },
+         "failed its authentication check"},
+        {"not JSON",
+         [&](const Request& r, const wire::MacKey& k) {
+             return http("{oops", "X-Trv-Mac: " + signed_reply("{oops", r, k) + "\r\n");
+         },
+         "sent a garbled reply"},
+    };
+    for (const auto& c : cases) {
+        ScriptedServer fake(login_then(c.reply));
+        auto [s, g] = new_server("127.0.0.1", fake.port, kPassword);
+        try {
+            g.call("gotosoil");
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const TervanoError& e) {
+            EXPECT_EQ(e.reason(), TervanoError::Reason::transport) << c.what;
+            EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << c.what << ": " << e.what();
+        }
+    }
+    // The control: a proper signed reply is taken.
+    ScriptedServer fake(login_then([&](const Request& r, const wire::MacKey& k) {
+        return http(ok_body, "X-Trv-Mac: " + signed_reply(ok_body, r, k) + "\r\n");
+    }));
+    auto [s, g] = new_server("127.0.0.1", fake.port, kPassword);
+    EXPECT_EQ(g.call("gotosoil"), Value(1));
+}
+
+}  // namespace
+}  // namespace halvora::tervano
