@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "silent_port.h"
 #include "standin/standin.h"
 #include "tervano/tervano.h"
 
@@ -22,11 +23,6 @@ struct RecordingWindow : Window {
         events.emplace_back(std::string(key), payload);
     }
 };
-
-std::uint16_t dead_port() {
-    standin::StandIn probe("x");
-    return probe.port();
-}
 
 class ConnectTasks : public ::testing::Test {
 protected:
@@ -78,7 +74,8 @@ TEST_F(ConnectTasks, ConnectLeavesTheProjectAlone) {
 // initialize_tervano fails its task where connect_tervano reports false; both
 // print the reason first and keep the previous g_i when no connection stood.
 TEST_F(ConnectTasks, FailuresPrintTheReasonAndKeepThePreviousHandle) {
-    std::uint16_t nowhere = dead_port();
+    SilentPort silent;
+    std::uint16_t nowhere = silent.port();
     struct Case {
         const char* what;
         std::uint16_t port;

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "silent_port.h"
 #include "standin/standin.h"
 #include "tervano/tervano.h"
 
@@ -50,11 +51,8 @@ TEST(Connection, InjectedRefusalRefusesEvenTheRightPassword) {
 }
 
 TEST(Connection, NothingListeningNamesTheAddress) {
-    std::uint16_t port;
-    {
-        standin::StandIn probe(kPassword);  // a port that was free a moment ago
-        port = probe.port();
-    }
+    SilentPort silent;
+    std::uint16_t port = silent.port();
     try {
         new_server("127.0.0.1", port, kPassword);
         FAIL() << "no error";
