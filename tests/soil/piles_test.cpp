@@ -131,6 +131,21 @@ TEST(Piles, OutlineTakesTheBoundsUnchangedAtTheBaseLevelItself) {
     EXPECT_EQ(cap, expected);
 }
 
+// The outline is built last, so a model without plan bounds fails only after
+// every pile exists.
+TEST(Piles, MissingBoundsFailAfterThePiles) {
+    Session session;
+    enter_structures();
+    auto piles = pile_table({pile("C1", 0, 0, 0, 20), pile("C2", 3, 0, 0, 20)});
+    auto layers = layer_table({});
+    RecordingWindow window;
+    EXPECT_THROW(create_raft_pile(halvora::conversion::TervanoModel{}, {&layers, &piles}, -14.7, window),
+                 std::runtime_error);
+    EXPECT_EQ(session.server().embedded_beams().size(), 2u);
+    EXPECT_EQ(session.server().embedded_beam_materials().size(), 1u);
+    EXPECT_EQ(window.posts().size(), 1u);
+}
+
 TEST(Piles, LevelThatIsNoNumberStopsTheTaskBeforeThatPile) {
     const struct {
         const char* column;
