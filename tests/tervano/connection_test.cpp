@@ -112,6 +112,17 @@ TEST(Connection, HandlesFromBeforeNewNoLongerResolve) {
     }
 }
 
+// The session outlives its TCP connection: after an idle spell the client
+// reconnects and the server still knows it.
+TEST(Connection, AnIdleSessionGoesOnOverAFreshConnection) {
+    standin::StandIn server(kPassword);
+    auto [s_i, g] = new_server("127.0.0.1", server.port(), kPassword);
+    g.call("setproperties", {"Title", "before"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    g.call("setproperties", {"Title", "after"});
+    EXPECT_EQ(server.properties().at("Title"), standin::Value("after"));
+}
+
 TEST(Connection, ConnectionsFromSeveralThreadsEachKeepTheirSession) {
     standin::StandIn server(kPassword);
     std::vector<std::thread> threads;
