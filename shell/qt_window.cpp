@@ -188,7 +188,13 @@ QWidget* QtWindow::build(const Element& e) {
 void QtWindow::enqueue(Pending pending) {
     {
         std::lock_guard lock(mutex_);
-        pending_.push_back(std::move(pending));
+        // Progress posted faster than the GUI reads keeps only the newest one
+        // waiting: the ones between would never be painted, and a backlog
+        // would hold a later close or Exit back for as long as it lasts.
+        if (pending.event == kProgress && !pending_.empty() && pending_.back().event == kProgress)
+            pending_.back() = std::move(pending);
+        else
+            pending_.push_back(std::move(pending));
     }
     // Wakes a read() waiting in its loop; queued so it is safe from any thread.
     QMetaObject::invokeMethod(this, [this] { emit queued(); }, Qt::QueuedConnection);
@@ -216,6 +222,10 @@ WindowRead QtWindow::snapshot() const {
 }
 
 WindowRead QtWindow::read(std::optional<std::chrono::milliseconds> timeout) {
+    // The toolkit gets its turn at every read, also when an event is already
+    // waiting and the wait below is skipped: the window paints and notices
+    // being closed however fast a task posts.
+    QCoreApplication::processEvents();
     std::optional<Pending> next = take();
     if (!next) {
         QEventLoop loop;

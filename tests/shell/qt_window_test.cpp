@@ -155,16 +155,29 @@ TEST(QtWindow, ElementsTakeTextsValuesAndColours) {
 
 TEST(QtWindow, PostsFromAWorkerArriveInOrderWithTheirPayload) {
     auto w = open_window();
-    std::thread worker([&] {
-        update_progress(*w, "one", 10);
-        update_progress(*w, "two", 20);
-    });
-    worker.join();
+    std::thread([&] { update_progress(*w, "one", 10); }).join();
+    for (auto* b : w->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Convert")) b->click();
+    std::thread([&] { update_progress(*w, "two", 20); }).join();
     WindowRead a = w->read(std::nullopt);
-    WindowRead b = w->read(std::nullopt);
     EXPECT_EQ(a.event, "-PROGRESS-");
     EXPECT_EQ(a.progress.text, "one");
+    EXPECT_EQ(a.progress.value, 10);
+    EXPECT_EQ(w->read(std::nullopt).event, "Convert");
+    WindowRead b = w->read(std::nullopt);
+    EXPECT_EQ(b.progress.text, "two");
     EXPECT_EQ(b.progress.value, 20);
+
+    // A task that posts faster than the window reads: only the newest post
+    // waits, so a close right after it is read next, not after the backlog.
+    std::thread([&] {
+        for (int i = 0; i <= 1000; ++i) update_progress(*w, "step " + std::to_string(i), i % 101);
+    }).join();
+    w->QWidget::close();
+    WindowRead last = w->read(std::nullopt);
+    EXPECT_EQ(last.progress.text, "step 1000");
+    EXPECT_EQ(last.progress.value, 91);
+    EXPECT_EQ(w->read(std::nullopt).event, kWindowClosed);
 }
 
 TEST(QtWindow, ClosingRaisesTheClosedEvent) {
