@@ -40,6 +40,9 @@ struct StandIn::Impl {
         std::chrono::steady_clock::time_point issued;
     };
 
+    // The Input server. An Output server, opened by a phase's view, will be a
+    // second HttpServer on its own port routing to its own global object,
+    // sharing this lock, the project and the log.
     std::string password;
     detail::HttpServer http{[this](const detail::HttpRequest& q) { return route(q); }};
     std::uint16_t port = 0;
