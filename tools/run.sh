@@ -21,7 +21,8 @@ host="$build/bin/halvora13"
 password="${TERVANO_STANDIN_PASSWORD:-}"
 unset TERVANO_STANDIN_PASSWORD
 if [ -z "$password" ]; then
-  read -r -s -p "Password for the stand-in TERVANO server: " password
+  # A closed or empty input must reach the message below, not end the script silently.
+  read -r -s -p "Password for the stand-in TERVANO server: " password || true
   echo
 fi
 [ -n "$password" ] || { echo "run.sh: no password given" >&2; exit 1; }
