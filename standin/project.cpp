@@ -658,6 +658,9 @@ Value Project::cmd_line(const Args& args) {
     for (std::size_t k = 0; k < 2; ++k) {
         double xyz[3];
         if (as_triple(args[k], xyz)) continue;
+        if (args[k].kind() != Value::Kind::object)
+            throw CallError("line: argument " + std::to_string(k + 1) + " must be a point or (x, y, z), got " +
+                            arg_text(args[k]));
         ends[k] = object_arg(args[k], "line", k, "Point").id;
     }
     // Points are created only after both arguments passed, so a refused call

@@ -24,6 +24,7 @@ namespace wire = tervano::wire;
 namespace {
 
 constexpr std::size_t kMaxPendingChallenges = 256;
+constexpr std::size_t kMaxSessions = 1024;  // the oldest goes first
 constexpr auto kChallengeLifetime = std::chrono::seconds(60);
 
 json error_body(const std::string& message) { return {{"ok", false}, {"error", message}}; }
@@ -53,6 +54,7 @@ struct StandIn::Impl {
     detail::Project project;
     std::vector<CallRecord> log;
     std::unordered_map<std::string, Session> sessions;
+    std::deque<std::string> session_order;
     std::deque<Challenge> challenges;
 
     bool refuse = false;
@@ -169,6 +171,11 @@ struct StandIn::Impl {
             return;
         }
         std::string id = wire::random_hex(16);
+        if (session_order.size() >= kMaxSessions) {
+            sessions.erase(session_order.front());
+            session_order.pop_front();
+        }
+        session_order.push_back(id);
         sessions[id] = Session{std::make_shared<const wire::MacKey>(wire::session_key(password, nonce, client_nonce)), 0};
         res.body = json{{"session", id}, {"proof", wire::server_proof(password, nonce, client_nonce)}}.dump();
     }

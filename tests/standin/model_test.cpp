@@ -56,7 +56,12 @@ TEST_F(Model, LineReturnsStartEndAndLineAndReusesPointsPassedIn) {
     EXPECT_EQ(drawn[2].attr("First"), p);
     EXPECT_EQ(server.points().size(), 2u);
     // A refused line creates no point.
-    EXPECT_THROW(g.call("line", {TV::point(1, 1, 1), TV::list({1, 2})}), TervanoError);
+    try {
+        g.call("line", {TV::point(1, 1, 1), TV::list({1, 2})});
+        ADD_FAILURE();
+    } catch (const TervanoError& e) {
+        EXPECT_STREQ(e.what(), "line: argument 2 must be a point or (x, y, z), got a list ([1, 2])");
+    }
     EXPECT_EQ(server.points().size(), 2u);
     EXPECT_EQ(server.lines().size(), 1u);
 }
