@@ -1,6 +1,7 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -15,6 +16,23 @@ using json = nlohmann::json;
 using Reason = TervanoError::Reason;
 
 namespace detail {
+namespace {
+
+// Fields of a reply that the server may have garbled: wrong kinds read as absent.
+std::string text_field(const json& j, const char* key, std::string fallback = {}) {
+    if (!j.is_object()) return fallback;
+    auto it = j.find(key);
+    return it != j.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
+// true, false, or nothing when the reply has no truth value "ok".
+std::optional<bool> ok_field(const json& j) {
+    auto it = j.find("ok");
+    if (it == j.end() || !it->is_boolean()) return std::nullopt;
+    return it->get<bool>();
+}
+
+}  // namespace
 
 // One authenticated session over one keep-alive HTTP connection. Calls are
 // serialised: the sequence numbers that bind requests to the session must
@@ -29,7 +47,7 @@ public:
     void login(const std::string& password) {
         std::lock_guard lock(mutex_);
         json challenge = post_plain(wire::kChallengePath, json::object(), "the login challenge");
-        std::string nonce = challenge.value("challenge", "");
+        std::string nonce = text_field(challenge, "challenge");
         if (nonce.empty()) throw garbled("the login challenge");
         std::string client_nonce = wire::random_hex(32);
         json reply = post_plain(wire::kLoginPath,
@@ -37,11 +55,11 @@ public:
                                  {"nonce", client_nonce},
                                  {"mac", wire::login_mac(password, nonce, client_nonce)}},
                                 "the login");
-        std::string proof = reply.value("proof", "");
+        std::string proof = text_field(reply, "proof");
         if (!wire::mac_equal(proof, wire::server_proof(password, nonce, client_nonce)))
             throw TervanoError(Reason::refused, "The server at " + where_ +
                                                     " could not prove that it knows the password; not connecting");
-        session_ = reply.value("session", "");
+        session_ = text_field(reply, "session");
         if (session_.empty()) throw garbled("the login");
         key_ = wire::MacKey(wire::session_key(password, nonce, client_nonce));
     }
@@ -63,11 +81,12 @@ public:
                                                       " failed its authentication check");
         json reply = parse(res.body, what);
         if (res.status == 401 || res.status == 403)
-            throw TervanoError(Reason::refused, reply.is_object() ? reply.value("error", "The session was refused")
-                                                                  : "The session was refused");
+            throw TervanoError(Reason::refused, text_field(reply, "error", "The session was refused"));
         if (res.status != 200 || !reply.is_object()) throw garbled(what);
-        if (!reply.value("ok", false))
-            throw TervanoError(Reason::server, reply.value("error", "TERVANO refused " + std::string(what)));
+        auto ok = ok_field(reply);
+        if (!ok) throw garbled(what);
+        if (!*ok)
+            throw TervanoError(Reason::server, text_field(reply, "error", "TERVANO refused " + std::string(what)));
         return reply.contains("result") ? reply["result"] : json();
     }
 
@@ -101,8 +120,7 @@ private:
         HttpReply res = post(path, {}, body.dump(), what);
         json reply = parse(res.body, what);
         if (res.status == 401 || res.status == 403)
-            throw TervanoError(Reason::refused, reply.is_object() ? reply.value("error", "The password was refused")
-                                                                  : "The password was refused");
+            throw TervanoError(Reason::refused, text_field(reply, "error", "The password was refused"));
         if (res.status != 200 || !reply.is_object()) throw garbled(what);
         return reply;
     }

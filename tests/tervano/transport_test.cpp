@@ -147,6 +147,12 @@ TEST(Transport, BrokenRepliesAreTransportErrors) {
              return http("{oops", "X-Trv-Mac: " + signed_reply("{oops", r, k) + "\r\n");
          },
          "sent a garbled reply"},
+        {"no truth value ok",
+         [&](const Request& r, const wire::MacKey& k) {
+             const std::string body = R"({"ok":"yes","result":1})";
+             return http(body, "X-Trv-Mac: " + signed_reply(body, r, k) + "\r\n");
+         },
+         "sent a garbled reply"},
     };
     for (const auto& c : cases) {
         ScriptedServer fake(login_then(c.reply));
