@@ -19,7 +19,8 @@ ModuleState& module_state() {
 }
 
 ShellSeams real_seams() {
-    return ShellSeams{real_runner_seams(), scan_etabs_file, read_scripting_password, make_stage_table()};
+    return ShellSeams{real_runner_seams(), scan_etabs_file, [] { return read_scripting_password(); },
+                      make_stage_table()};
 }
 
 void run_window(const ShellSeams& seams) {

@@ -18,6 +18,17 @@ dbus-run-session -- bash -c '
   "$probe" "" || exit 1   # a keyring without the entry
   printf "%s" "stored-pw" | secret-tool store --label="halvora scripting_password" \
     xdg:schema org.qt.keychain server halvora user scripting_password type plaintext || exit 77
+  # A keyring that stops answering: the setting is empty once the wait is over,
+  # and the answer that comes after it must not take the program down.
+  # Only the keyring processes of this session, found by its runtime folder.
+  kpids=()
+  for p in $(pgrep gnome-keyring-d); do
+    cat "/proc/$p/environ" 2>/dev/null | tr "\0" "\n" | grep -qx "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" && kpids+=("$p")
+  done
+  [ "${#kpids[@]}" -gt 0 ] || exit 77
+  kill -STOP "${kpids[@]}"
+  ( sleep 1; kill -CONT "${kpids[@]}" ) &
+  "$probe" "" 300 2500 || exit 1
   "$probe" "stored-pw"
 ' 2>&1 | grep -v -E "Failed to set fd limit|SystemPrompter|cannot open display|^$"
 exit "${PIPESTATUS[0]}"
