@@ -83,8 +83,9 @@ TEST_F(Values, ValuesRoundTripExactly) {
         Value back = mat.attr(c.property);
         EXPECT_EQ(back, c.value) << c.property << ": " << back.repr();
         EXPECT_EQ(back.kind(), c.value.kind()) << c.property;
-        if (c.value.kind() == Value::Kind::real)
+        if (c.value.kind() == Value::Kind::real) {
             EXPECT_EQ(std::signbit(back.as_number()), std::signbit(c.value.as_number())) << c.property;
+        }
     }
 }
 
