@@ -1,5 +1,6 @@
 #include "shell/output_capture.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,7 +10,23 @@
 
 namespace halvora::shell {
 
+namespace {
+
+// A program started with descriptor 1 or 2 closed would get the pipe itself
+// there, and nothing would read it; /dev/null stands in for the missing one.
+void ensure_open(int fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) return;
+    int null = ::open("/dev/null", O_WRONLY);
+    if (null < 0 || null == fd) return;
+    ::dup2(null, fd);
+    ::close(null);
+}
+
+}  // namespace
+
 OutputCapture::OutputCapture(Sink sink) : sink_(std::move(sink)) {
+    ensure_open(1);
+    ensure_open(2);
     int fds[2];
     if (::pipe(fds) != 0)
         throw std::runtime_error(std::string("Cannot create the output pane's pipe: ") + std::strerror(errno));

@@ -2,6 +2,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
@@ -57,6 +61,35 @@ TEST(OutputCapture, GivesTheDescriptorsBack) {
     std::printf("after\n");
     std::fflush(stdout);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "after\n");
+}
+
+// A program started with its standard output or error closed: the pipe must
+// not land on descriptor 1 or 2 itself. Run in a child, which reports through
+// its exit code: 0 all lines arrived, 2 some were lost, 3 it hung.
+TEST(OutputCapture, WorksWhenStartedWithClosedDescriptors) {
+    for (std::vector<int> closed : {std::vector<int>{1}, std::vector<int>{2}, std::vector<int>{1, 2}}) {
+        SCOPED_TRACE(::testing::PrintToString(closed));
+        std::fflush(stdout);
+        std::fflush(stderr);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            alarm(20);
+            signal(SIGALRM, [](int) { _exit(3); });
+            for (int fd : closed) close(fd);
+            std::size_t got = 0;
+            {
+                OutputCapture capture([&](const std::string& line) { got += line == std::string(99, 'x'); });
+                // More than a pipe holds, so a pipe nobody reads would block.
+                for (int i = 0; i < 2000; ++i) print_line(std::string(99, 'x'));
+            }
+            _exit(got == 2000 ? 0 : 2);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
 }
 
 struct RecordingConsole : Console {
