@@ -2,6 +2,7 @@
 // unavailable_stage line here.
 #include "shell/stages.h"
 
+#include <memory>
 #include <stdexcept>
 #include <typeinfo>
 
@@ -16,6 +17,13 @@ namespace {
 
 using Args = std::vector<std::any>;
 
+// The building model and the FE model can be hundreds of megabytes; the runner
+// copies arguments and results, so they travel behind shared pointers.
+template <class T>
+std::any shared_result(T&& value) {
+    return std::any(std::make_shared<const std::decay_t<T>>(std::forward<T>(value)));
+}
+
 // An argument of the kind the function takes. An empty value is a result whose
 // task has not succeeded yet (or a slot the table left empty).
 template <class T>
@@ -23,6 +31,7 @@ const T& arg(const Args& args, std::size_t i, const std::string& task, const cha
     if (i >= args.size() || !args[i].has_value())
         throw std::runtime_error(task + " needs " + what + ", which no task has produced yet");
     if (const T* value = std::any_cast<T>(&args[i])) return *value;
+    if (const auto* shared = std::any_cast<std::shared_ptr<const T>>(&args[i]); shared && *shared) return **shared;
     throw std::runtime_error(task + " got " + what + " of the wrong kind (" + args[i].type().name() + ")");
 }
 
@@ -46,13 +55,13 @@ StageTable make_stage_table(std::uint16_t input_port) {
     input.port = input_port;
     StageTable t;
     t["parse_etabs"] = bind("parse_etabs", "parse_etabs_file", [](auto& task, const Args& a, Window& w) {
-        return std::any(etabs::parse_etabs_file(arg<std::string>(a, 0, task, "the ETABS file path"),
-                                                arg<double>(a, 1, task, "the base level"), w));
+        return shared_result(etabs::parse_etabs_file(arg<std::string>(a, 0, task, "the ETABS file path"),
+                                                     arg<double>(a, 1, task, "the base level"), w));
     });
     t["convert_to_tervano"] = bind("convert_to_tervano", [](auto& task, const Args& a, Window& w) {
-        return std::any(conversion::convert_to_tervano(arg<etabs::ETABSModel>(a, 0, task, "etabs_model"),
-                                                       arg<conversion::LoadFactors>(a, 1, task, "LD_factors"),
-                                                       w));
+        return shared_result(conversion::convert_to_tervano(arg<etabs::ETABSModel>(a, 0, task, "etabs_model"),
+                                                            arg<conversion::LoadFactors>(a, 1, task, "LD_factors"),
+                                                            w));
     });
     t["read_pile_data"] = bind("read_pile_data", [](auto& task, const Args& a, Window& w) {
         return std::any(conversion::read_pile_data(arg<std::string>(a, 0, task, "the pile locations file"), w));

@@ -118,6 +118,8 @@ std::string read_text_file(const std::string& path) {
     if (::stat(path.c_str(), &st) != 0)
         throw std::runtime_error("cannot open '" + path + "': " + std::strerror(errno));
     if (S_ISDIR(st.st_mode)) throw std::runtime_error("cannot open '" + path + "': it is a folder");
+    // A device or pipe (say /dev/zero typed into a path field) could be read forever.
+    if (!S_ISREG(st.st_mode)) throw std::runtime_error("cannot open '" + path + "': not a regular file");
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) throw std::runtime_error("cannot open '" + path + "': " + std::strerror(errno));
     std::string bytes;

@@ -27,7 +27,7 @@ TEST(DecodeText, FallsBackToWindows1252) {
 
 TEST(ReadTextFile, NamesThePathWhenItCannotRead) {
     auto dir = std::filesystem::temp_directory_path();
-    for (std::string path : {(dir / "halvora-no-such-file.e2k").string(), dir.string()}) {
+    for (std::string path : {(dir / "halvora-no-such-file.e2k").string(), dir.string(), std::string("/dev/zero")}) {
         try {
             read_text_file(path);
             FAIL() << path;
