@@ -3,8 +3,12 @@
 // thrown as an exception, which main turns into one line and status 1.
 #pragma once
 
+#include <functional>
 #include <span>
+#include <string>
 #include <string_view>
+
+#include "shell/progress.h"
 
 namespace halvora::tools {
 
@@ -13,6 +17,21 @@ struct Command {
     std::string_view usage;  // the arguments after the name
     int (*run)(std::span<const std::string_view> args);
 };
+
+// Progress posts have no window to go to here.
+class NoWindow : public Window {
+public:
+    void post_event(std::string_view, const ProgressUpdate&) override {}
+};
+
+// FILE [--base LEVEL] and, through other, further options that take one value
+// (other returns false for an option it does not know).
+struct ModelArgs {
+    std::string file;
+    double base = 0.0;
+};
+using OptionHandler = std::function<bool(std::string_view option, std::string_view value)>;
+ModelArgs parse_model_args(std::span<const std::string_view> args, const OptionHandler& other = {});
 
 int model_command(std::span<const std::string_view> args);
 int scan_command(std::span<const std::string_view> args);
