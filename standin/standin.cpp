@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <chrono>
-#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -13,6 +12,7 @@
 
 #include "standin/http_server.h"
 #include "standin/project.h"
+#include "tervano/codec.h"
 #include "tervano/wire.h"
 
 namespace halvora::standin {
@@ -65,50 +65,13 @@ struct StandIn::Impl {
     // --- value codec (with the lock held) ---
 
     Value decode(const json& j) const {
-        switch (j.type()) {
-            case json::value_t::null: return {};
-            case json::value_t::boolean: return j.get<bool>();
-            case json::value_t::number_integer: return j.get<std::int64_t>();
-            case json::value_t::number_unsigned: return static_cast<std::int64_t>(j.get<std::uint64_t>());
-            case json::value_t::number_float: return j.get<double>();
-            case json::value_t::string: return j.get<std::string>();
-            case json::value_t::array: {
-                std::vector<Value> items;
-                for (const auto& e : j) items.push_back(decode(e));
-                return items;
-            }
-            case json::value_t::object:
-                if (auto it = j.find("$obj"); it != j.end() && it->is_string())
-                    return project.ref(it->get<std::string>());
-                if (auto it = j.find("$real"); it != j.end() && it->is_string()) {
-                    const auto& s = it->get_ref<const std::string&>();
-                    if (s == "nan") return std::nan("");
-                    return s == "-inf" ? -HUGE_VAL : HUGE_VAL;
-                }
-                [[fallthrough]];
-            default: throw detail::CallError("Malformed value in the request: " + j.dump());
-        }
+        return tervano::codec::decode<Value>(
+            j, [&](const std::string& id) { return Value(project.ref(id)); },
+            [](const json& bad) { return detail::CallError("Malformed value in the request: " + bad.dump()); });
     }
 
     static json encode(const Value& v) {
-        switch (v.kind()) {
-            case Value::Kind::none: return nullptr;
-            case Value::Kind::boolean: return v.as_bool();
-            case Value::Kind::integer: return v.as_int();
-            case Value::Kind::real: {
-                double x = v.as_number();
-                if (std::isfinite(x)) return x;
-                return {{"$real", std::isnan(x) ? "nan" : (x > 0 ? "inf" : "-inf")}};
-            }
-            case Value::Kind::text: return v.as_text();
-            case Value::Kind::list: {
-                json a = json::array();
-                for (const auto& item : v.as_list()) a.push_back(encode(item));
-                return a;
-            }
-            case Value::Kind::object: return {{"$obj", v.as_object().id}};
-        }
-        return nullptr;
+        return tervano::codec::encode(v, [](const Value& o) { return o.as_object().id; });
     }
 
     // --- authentication ---

@@ -1,10 +1,10 @@
 #include <chrono>
-#include <cmath>
 #include <mutex>
 #include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "tervano/codec.h"
 #include "tervano/http.h"
 #include "tervano/tervano.h"
 #include "tervano/wire.h"
@@ -82,7 +82,8 @@ public:
         json reply = parse(res.body, what);
         if (res.status == 401 || res.status == 403)
             throw TervanoError(Reason::refused, text_field(reply, "error", "The session was refused"));
-        if (res.status != 200 || !reply.is_object()) throw garbled(what);
+        if (res.status != 200) throw refused_by_http(res.status, reply, what);
+        if (!reply.is_object()) throw garbled(what);
         auto ok = ok_field(reply);
         if (!ok) throw garbled(what);
         if (!*ok)
@@ -121,8 +122,19 @@ private:
         json reply = parse(res.body, what);
         if (res.status == 401 || res.status == 403)
             throw TervanoError(Reason::refused, text_field(reply, "error", "The password was refused"));
-        if (res.status != 200 || !reply.is_object()) throw garbled(what);
+        if (res.status != 200) throw refused_by_http(res.status, reply, what);
+        if (!reply.is_object()) throw garbled(what);
         return reply;
+    }
+
+    // The transport refused the request (too large, too many connections, ...):
+    // its own text says why.
+    TervanoError refused_by_http(int status, const json& reply, std::string_view what) const {
+        std::string why = text_field(reply, "error");
+        if (why.empty()) return garbled(what);
+        return TervanoError(Reason::transport, "The TERVANO scripting server at " + where_ + " refused " +
+                                                   std::string(what) + " (HTTP " + std::to_string(status) +
+                                                   "): " + why);
     }
 
     json parse(const std::string& body, std::string_view what) {
@@ -150,24 +162,7 @@ private:
 namespace {
 
 json encode(const Value& v) {
-    switch (v.kind()) {
-        case Value::Kind::none: return nullptr;
-        case Value::Kind::boolean: return v.as_bool();
-        case Value::Kind::integer: return v.as_int();
-        case Value::Kind::real: {
-            double x = v.as_number();
-            if (std::isfinite(x)) return x;
-            return {{"$real", std::isnan(x) ? "nan" : (x > 0 ? "inf" : "-inf")}};
-        }
-        case Value::Kind::text: return v.as_text();
-        case Value::Kind::list: {
-            json a = json::array();
-            for (const auto& item : v.as_list()) a.push_back(encode(item));
-            return a;
-        }
-        case Value::Kind::object: return {{"$obj", v.as_handle().id}};
-    }
-    return nullptr;
+    return codec::encode(v, [](const Value& o) { return o.as_handle().id; });
 }
 
 json encode_args(const std::vector<Value>& args) {
@@ -177,30 +172,11 @@ json encode_args(const std::vector<Value>& args) {
 }
 
 Value decode(const json& j, const std::shared_ptr<detail::Connection>& conn) {
-    switch (j.type()) {
-        case json::value_t::null: return {};
-        case json::value_t::boolean: return j.get<bool>();
-        case json::value_t::number_integer: return j.get<std::int64_t>();
-        case json::value_t::number_unsigned: return static_cast<std::int64_t>(j.get<std::uint64_t>());
-        case json::value_t::number_float: return j.get<double>();
-        case json::value_t::string: return j.get<std::string>();
-        case json::value_t::array: {
-            std::vector<Value> items;
-            items.reserve(j.size());
-            for (const auto& e : j) items.push_back(decode(e, conn));
-            return items;
-        }
-        case json::value_t::object:
-            if (auto it = j.find("$obj"); it != j.end() && it->is_string()) return Handle{conn, it->get<std::string>()};
-            if (auto it = j.find("$real"); it != j.end() && it->is_string()) {
-                const auto& s = it->get_ref<const std::string&>();
-                if (s == "nan") return std::nan("");
-                return s == "-inf" ? -HUGE_VAL : HUGE_VAL;
-            }
-            [[fallthrough]];
-        default:
-            throw TervanoError(Reason::transport, "TERVANO sent a value this client does not know: " + j.dump());
-    }
+    return codec::decode<Value>(
+        j, [&](std::string id) { return Value(Handle{conn, std::move(id)}); },
+        [](const json& bad) {
+            return TervanoError(Reason::transport, "TERVANO sent a value this client does not know: " + bad.dump());
+        });
 }
 
 std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }

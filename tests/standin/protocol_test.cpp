@@ -115,11 +115,15 @@ TEST_F(Protocol, MalformedBodiesAreRefusedAsCalls) {
     std::uint64_t seq = 0;
     for (const std::string& body : {std::string("not json"), std::string(R"({"op":"call"})"),
                                    std::string(R"({"op":"fly","target":"g"})"),
-                                   std::string(R"({"op":"call","target":"g","name":"borehole","args":[{"$x":1},2]})")}) {
+                                   std::string(R"({"op":"call","target":"g","name":"borehole","args":[{"$x":1},2]})"),
+                                   // too large for a whole number: must not wrap to a negative one
+                                   std::string(R"({"op":"call","target":"g","name":"borehole","args":[18446744073709551615,2]})"),
+                                   std::string(R"({"op":"call","target":"g","name":"borehole","args":[{"$real":"huge"},2]})")}) {
         auto res = send(l, ++seq, body);
         ASSERT_EQ(res->status, 200) << body;
         EXPECT_EQ(json::parse(res->body)["ok"], false) << body;
     }
+    EXPECT_TRUE(server.boreholes().empty());
 }
 
 }  // namespace

@@ -1,0 +1,78 @@
+// The JSON form of a value on the wire (see PROTOCOL.md), written once for
+// both ends: the client and the stand-in each bring their own value type.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace halvora::tervano::codec {
+
+using json = nlohmann::json;
+
+// V has Kind {none, boolean, integer, real, text, list, object} and the typed
+// reads as_bool, as_int, as_number, as_text, as_list; object_id(v) gives the
+// id of an object value.
+template <typename V, typename ObjectId>
+json encode(const V& v, const ObjectId& object_id) {
+    switch (v.kind()) {
+        case V::Kind::none: return nullptr;
+        case V::Kind::boolean: return v.as_bool();
+        case V::Kind::integer: return v.as_int();
+        case V::Kind::real: {
+            double x = v.as_number();
+            if (std::isfinite(x)) return x;
+            // JSON has no number for these.
+            return {{"$real", std::isnan(x) ? "nan" : (x > 0 ? "inf" : "-inf")}};
+        }
+        case V::Kind::text: return v.as_text();
+        case V::Kind::list: {
+            json a = json::array();
+            for (const auto& item : v.as_list()) a.push_back(encode(item, object_id));
+            return a;
+        }
+        case V::Kind::object: return {{"$obj", object_id(v)}};
+    }
+    return nullptr;
+}
+
+// make_object(id) gives the V of an object; malformed(j) gives the exception
+// thrown for a shape this protocol does not have.
+template <typename V, typename MakeObject, typename Malformed>
+V decode(const json& j, const MakeObject& make_object, const Malformed& malformed) {
+    switch (j.type()) {
+        case json::value_t::null: return V();
+        case json::value_t::boolean: return V(j.get<bool>());
+        case json::value_t::number_integer: return V(j.get<std::int64_t>());
+        case json::value_t::number_unsigned: {
+            auto n = j.get<std::uint64_t>();
+            // Whole numbers are 64-bit signed; a larger one must not wrap.
+            if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) throw malformed(j);
+            return V(static_cast<std::int64_t>(n));
+        }
+        case json::value_t::number_float: return V(j.get<double>());
+        case json::value_t::string: return V(j.get<std::string>());
+        case json::value_t::array: {
+            std::vector<V> items;
+            items.reserve(j.size());
+            for (const auto& e : j) items.push_back(decode<V>(e, make_object, malformed));
+            return V(std::move(items));
+        }
+        case json::value_t::object:
+            if (auto it = j.find("$obj"); it != j.end() && it->is_string() && j.size() == 1)
+                return make_object(it->template get<std::string>());
+            if (auto it = j.find("$real"); it != j.end() && it->is_string() && j.size() == 1) {
+                const auto& s = it->template get_ref<const std::string&>();
+                if (s == "nan") return V(std::nan(""));
+                if (s == "inf") return V(HUGE_VAL);
+                if (s == "-inf") return V(-HUGE_VAL);
+            }
+            [[fallthrough]];
+        default: throw malformed(j);
+    }
+}
+
+}  // namespace halvora::tervano::codec
