@@ -142,6 +142,13 @@ TEST(Transport, BrokenRepliesAreTransportErrors) {
              return http(ok_body, std::string("X-Trv-Mac: ") + wire::reply_mac(k, r.session, 99, ok_body) + "\r\n");
          },
          "failed its authentication check"},
+        {"refused by the transport",
+         [](auto&, auto&) {
+             const std::string body = R"({"ok":false,"error":"Too many connections"})";
+             return "HTTP/1.1 503 Service Unavailable\r\nContent-Length: " + std::to_string(body.size()) +
+                    "\r\n\r\n" + body;
+         },
+         "refused 'gotosoil' (HTTP 503): Too many connections"},
         {"not JSON",
          [&](const Request& r, const wire::MacKey& k) {
              return http("{oops", "X-Trv-Mac: " + signed_reply("{oops", r, k) + "\r\n");
