@@ -385,27 +385,29 @@ void Project::set(const std::string& target, const std::string& name, const Valu
 }
 
 void Project::set_object(Object& o, const std::string& name, const Value& value) {
-    auto number = [&](const char* what) {
-        if (!value.is_number())
-            throw CallError(o.name + "." + name + " needs a number (" + what + "), got " + arg_text(value));
-        return value.as_number();
-    };
     if (name == "Name") {
         if (value.kind() != Value::Kind::text || value.as_text().empty())
             throw CallError(o.name + ".Name needs a text that is not empty, got " + arg_text(value));
         o.name = value.as_text();
         return;
     }
+    // Levels come from workbook cells as they stand; TERVANO takes an empty or
+    // text cell too, so keep what was sent and link only real levels.
+    auto level = [&]() -> Value {
+        if (value.is_number()) return Value(value.as_number());
+        if (value.is_none() || value.kind() == Value::Kind::text) return value;
+        throw CallError(o.name + "." + name + " needs a level (a number, a text or None), got " + arg_text(value));
+    };
     if (o.type == "Borehole" && name == "Head") {
         require_mode(Mode::soil, "Changing a borehole");
-        o.props.insert_or_assign("Head", Value(number("a level")));
+        o.props.insert_or_assign("Head", level());
         return;
     }
     if (o.type == "Zone" && (name == "Top" || name == "Bottom")) {
         require_mode(Mode::soil, "Changing a soil layer");
-        double level = number("a level");
-        o.props.insert_or_assign(name, Value(level));
-        link_levels(o, name, level);
+        Value v = level();
+        o.props.insert_or_assign(name, v);
+        if (v.is_number()) link_levels(o, name, v.as_number());
         return;
     }
     if (o.props.contains(name) || name == "_trv_type")
@@ -545,7 +547,10 @@ Object& Project::add_zone(Object& layer, const Object& borehole) {
     std::size_t slot = layer.children.size();
     if (pos != layers.begin() && pos != layers.end()) {
         const Object& above = objects_.at(*(pos - 1));
-        if (slot < above.children.size()) top = objects_.at(above.children[slot]).props.at("Bottom").as_number();
+        if (slot < above.children.size()) {
+            const Value& bottom = objects_.at(above.children[slot]).props.at("Bottom");
+            if (bottom.is_number()) top = bottom.as_number();
+        }
     }
     double thickness = layer.props.at("Thickness").as_number();
     Object& zone = create("Zone", "");

@@ -45,6 +45,24 @@ TEST_F(Model, EveryLayerHasOneZonePerBoreholeAndLevelsStayContiguous) {
     EXPECT_EQ(server.zones(2)[0].number("Bottom"), -6.5);
 }
 
+TEST_F(Model, LevelsFromEmptyOrTextCellsAreTakenAsSent) {
+    TV b = g.call("borehole", {0, 0});
+    g.call("soillayer", {b, 0});
+    g.call("soillayer", {b, 0});
+    b.set("Head", TV());
+    TV zone0 = g.attr("Soillayers")[0].attr("Zones")[0];
+    zone0.set("Top", "0,0");
+    zone0.set("Bottom", TV());
+    EXPECT_TRUE(server.boreholes()[0].prop("Head").is_none());
+    EXPECT_EQ(server.zones(0)[0].prop("Top"), Value("0,0"));
+    EXPECT_TRUE(server.zones(0)[0].prop("Bottom").is_none());
+    // Not a level, so the layer below keeps its top, and later layers still build.
+    EXPECT_EQ(server.zones(1)[0].number("Top"), 0.0);
+    g.call("soillayer", {b, 1});
+    EXPECT_EQ(server.soil_layers().size(), 3u);
+    EXPECT_THROW(zone0.set("Top", TV::list({1, 2})), TervanoError);
+}
+
 TEST_F(Model, LineReturnsStartEndAndLineAndReusesPointsPassedIn) {
     g.call("gotostructures");
     TV p = g.call("point", {0, 0, 0});
