@@ -5,6 +5,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,7 +22,14 @@ constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
 constexpr std::size_t kMaxBodyBytes = std::size_t{256} << 20;
 constexpr std::size_t kMaxConnections = 64;
 constexpr int kIdleMs = 60'000;     // an idle keep-alive connection
-constexpr int kRequestMs = 10'000;  // the rest of a request once it began
+constexpr int kRequestMs = 10'000;  // the rest of a request once it began, and each answer
+
+using Clock = std::chrono::steady_clock;
+
+int ms_left(Clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
 
 const char* reason_phrase(int status) {
     switch (status) {
@@ -188,6 +196,9 @@ void HttpServer::accept_loop() {
         if (fd < 0) continue;
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+        // A peer that stops reading must not hold an answer's thread for ever.
+        timeval send_limit{kRequestMs / 1000, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send_limit, sizeof(send_limit));
         std::lock_guard lock(mutex_);
         if (stopping_ || connections_.size() >= kMaxConnections) {
             send_all(fd, render(refusal(503, "Too many connections"), true));
@@ -202,14 +213,19 @@ void HttpServer::serve(int fd) {
     std::string buf;
     for (;;) {
         // Head of the next request.
+        // Once a request has begun, all of it must arrive in time: a peer that
+        // trickles bytes must not hold the connection for ever.
         std::size_t end;
         bool began = !buf.empty();
+        Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kRequestMs);
         while ((end = buf.find("\r\n\r\n")) == std::string::npos) {
             if (buf.size() > kMaxHeaderBytes) {
                 send_all(fd, render(refusal(431, "Request headers too long"), true));
                 goto done;
             }
-            if (!read_more(fd, buf, began ? kRequestMs : kIdleMs)) goto done;
+            int wait = began ? ms_left(deadline) : kIdleMs;
+            if (wait == 0 || !read_more(fd, buf, wait)) goto done;
+            if (!began) deadline = Clock::now() + std::chrono::milliseconds(kRequestMs);
             began = true;
         }
         {
@@ -265,8 +281,10 @@ void HttpServer::serve(int fd) {
                 goto done;
             }
             std::size_t body_start = end + 4;
-            while (buf.size() < body_start + length)
-                if (!read_more(fd, buf, kRequestMs)) goto done;
+            while (buf.size() < body_start + length) {
+                int wait = ms_left(deadline);
+                if (wait == 0 || !read_more(fd, buf, wait)) goto done;
+            }
             req.body = buf.substr(body_start, length);
             buf.erase(0, body_start + length);
 
