@@ -147,10 +147,8 @@ std::uint16_t HttpServer::bind(std::uint16_t port) {
 void HttpServer::start() { acceptor_ = std::thread([this] { accept_loop(); }); }
 
 void HttpServer::stop() {
-    if (stopping_.exchange(true)) {
-        if (acceptor_.joinable()) acceptor_.join();
-        return;
-    }
+    std::lock_guard serial(stop_mutex_);
+    if (stopping_.exchange(true)) return;
     if (listen_fd_ >= 0) ::shutdown(listen_fd_, SHUT_RDWR);
     if (acceptor_.joinable()) acceptor_.join();
     if (listen_fd_ >= 0) ::close(listen_fd_);

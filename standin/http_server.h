@@ -55,6 +55,7 @@ private:
     int listen_fd_ = -1;
     std::uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};
+    std::mutex stop_mutex_;  // a second stop() waits until the first has joined everything
     std::thread acceptor_;
     std::mutex mutex_;
     std::map<int, std::thread> connections_;  // by socket
