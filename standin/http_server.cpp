@@ -42,6 +42,7 @@ const char* reason_phrase(int status) {
         case 411: return "Length Required";
         case 413: return "Payload Too Large";
         case 431: return "Request Header Fields Too Large";
+        case 500: return "Internal Server Error";
         case 501: return "Not Implemented";
         case 503: return "Service Unavailable";
         default: return "Error";
@@ -286,7 +287,13 @@ void HttpServer::serve(int fd) {
             req.body = buf.substr(body_start, length);
             buf.erase(0, body_start + length);
 
-            HttpResponse res = req.method == "POST" ? handler_(req) : refusal(405, "Only POST is served");
+            HttpResponse res;
+            try {
+                res = req.method == "POST" ? handler_(req) : refusal(405, "Only POST is served");
+            } catch (const std::exception&) {
+                // An escaping exception would end the whole process.
+                res = refusal(500, "The server failed on this request");
+            }
             if (!send_all(fd, render(res, close_after)) || close_after || stopping_) goto done;
         }
     }

@@ -68,7 +68,12 @@ public:
     // server's or the transport's message.
     json request(const json& op, std::string_view what) {
         std::lock_guard lock(mutex_);
-        std::string body = op.dump();
+        std::string body;
+        try {
+            body = op.dump();
+        } catch (const json::type_error&) {
+            throw TervanoError(Reason::usage, "A text in " + std::string(what) + " is not valid UTF-8; nothing was sent");
+        }
         std::uint64_t seq = ++seq_;
         HttpReply res = post(wire::kCallPath,
                              {{wire::kSessionHeader, session_},

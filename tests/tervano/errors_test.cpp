@@ -53,6 +53,8 @@ TEST_F(Errors, RefusedCallsCarryTheServersMessage) {
         {"unknown choice", [&] { g.call("setproperties", {"UnitLength", "metre"}); },
          "setproperties: property 'UnitLength' must be one of mm, cm, m, km, in, ft, yd, got \"metre\""},
         {"server command", [&] { TervanoServer().call("new"); }, "The TERVANO server handle is empty"},
+        {"text that is not UTF-8", [&] { g.call("setproperties", {"Title", "Gr\xfcnde"}); },
+         "A text in 'setproperties' is not valid UTF-8; nothing was sent"},
     };
     for (const auto& c : cases) {
         try {
@@ -63,6 +65,7 @@ TEST_F(Errors, RefusedCallsCarryTheServersMessage) {
         }
     }
     // A refused call changes nothing.
+    EXPECT_TRUE(server.properties().empty());
     EXPECT_EQ(server.boreholes().size(), 1u);
     EXPECT_EQ(server.boreholes()[0].number("Head"), 0.0);
 }
