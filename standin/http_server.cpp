@@ -14,8 +14,12 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "tervano/wire.h"
+
 namespace halvora::standin::detail {
 namespace {
+
+namespace wire = tervano::wire;
 
 constexpr auto kSpin = std::chrono::microseconds(100);
 constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
@@ -47,19 +51,6 @@ const char* reason_phrase(int status) {
         case 503: return "Service Unavailable";
         default: return "Error";
     }
-}
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
 }
 
 // Reads more bytes into buf; false on end of stream, error or timeout.
@@ -254,8 +245,8 @@ void HttpServer::serve(int fd) {
                     send_all(fd, render(refusal(400, "Malformed header"), true));
                     goto done;
                 }
-                std::string name = lower(trim(h.substr(0, colon)));
-                std::string_view value = trim(h.substr(colon + 1));
+                std::string name = wire::lower_ascii(wire::trim_header(h.substr(0, colon)));
+                std::string_view value = wire::trim_header(h.substr(colon + 1));
                 if (name == "content-length") {
                     auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
                     if (ec != std::errc() || p != value.data() + value.size() || have_length) {
@@ -267,7 +258,7 @@ void HttpServer::serve(int fd) {
                     send_all(fd, render(refusal(501, "Transfer-Encoding is not supported"), true));
                     goto done;
                 } else if (name == "connection") {
-                    close_after = lower(value) == "close";
+                    close_after = wire::lower_ascii(value) == "close";
                 }
                 req.headers.emplace_back(std::move(name), std::string(value));
             }

@@ -12,20 +12,7 @@ namespace {
 
 using Args = std::vector<Value>;
 
-const char* kind_word(const Value& v) {
-    switch (v.kind()) {
-        case Value::Kind::none: return "None";
-        case Value::Kind::boolean: return "a truth value";
-        case Value::Kind::integer: return "a whole number";
-        case Value::Kind::real: return "a floating-point number";
-        case Value::Kind::text: return "a text";
-        case Value::Kind::list: return "a list";
-        case Value::Kind::object: return "an object";
-    }
-    return "?";
-}
-
-std::string arg_text(const Value& v) { return std::string(kind_word(v)) + " (" + v.text() + ")"; }
+std::string arg_text(const Value& v) { return std::string(kind_name(v.kind())) + " (" + v.text() + ")"; }
 
 void expect_count(const std::string& command, const Args& args, std::size_t n, const char* shape) {
     if (args.size() != n)

@@ -13,6 +13,9 @@
 
 namespace halvora::standin::detail {
 
+// "None", "a whole number", "a text", ...: how refusals name a value's kind.
+const char* kind_name(Value::Kind kind);
+
 // A refusal that goes back to the caller as the call's error text.
 class CallError : public std::runtime_error {
 public:

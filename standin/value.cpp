@@ -1,11 +1,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "standin/project.h"
 #include "standin/standin.h"
 #include "text/number.h"
 
 namespace halvora::standin {
-namespace {
+
+namespace detail {
 
 const char* kind_name(Value::Kind k) {
     switch (k) {
@@ -19,6 +21,12 @@ const char* kind_name(Value::Kind k) {
     }
     return "?";
 }
+
+}  // namespace detail
+
+namespace {
+
+using detail::kind_name;
 
 [[noreturn]] void wrong_kind(const Value& v, const char* wanted) {
     throw std::runtime_error(std::string("Expected ") + wanted + ", got " + kind_name(v.kind()) + ": " + v.text());

@@ -13,6 +13,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "tervano/wire.h"
+
 namespace halvora::tervano::detail {
 namespace {
 
@@ -40,19 +42,6 @@ bool wait_for(int fd, short events, Clock::time_point deadline) {
         if (n == 0) return false;
         if (errno != EINTR) return true;  // let the following call report the error
     }
-}
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
 }
 
 }  // namespace
@@ -190,8 +179,8 @@ HttpReply HttpConnection::read_reply(Clock::time_point deadline) {
         pos = next + 2;
         std::size_t colon = line.find(':');
         if (colon == std::string_view::npos) continue;
-        std::string name = lower(trim(line.substr(0, colon)));
-        std::string_view value = trim(line.substr(colon + 1));
+        std::string name = wire::lower_ascii(wire::trim_header(line.substr(0, colon)));
+        std::string_view value = wire::trim_header(line.substr(colon + 1));
         if (name == "content-length") {
             auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
             if (ec != std::errc() || p != value.data() + value.size() || length > kMaxBodyBytes)
@@ -199,7 +188,7 @@ HttpReply HttpConnection::read_reply(Clock::time_point deadline) {
             have_length = true;
         } else if (name == "transfer-encoding") {
             throw HttpFailure(HttpFailure::Kind::broken, "unsupported Transfer-Encoding");
-        } else if (name == "connection" && lower(value) == "close") {
+        } else if (name == "connection" && wire::lower_ascii(value) == "close") {
             close_after = true;
         }
         reply.headers.emplace_back(std::move(name), std::string(value));

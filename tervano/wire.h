@@ -19,6 +19,11 @@ inline constexpr const char* kSeqHeader = "X-Trv-Seq";
 inline constexpr const char* kMacHeader = "X-Trv-Mac";
 inline constexpr const char* kJsonType = "application/json";
 
+// HTTP header text: names compare in ASCII lower case; values lose the blanks
+// (and a stray carriage return) around them.
+std::string lower_ascii(std::string_view s);
+std::string_view trim_header(std::string_view s);
+
 // Lowercase hex of n bytes from the system's random source; throws if it fails.
 std::string random_hex(std::size_t bytes);
 
