@@ -79,7 +79,7 @@ public:
                              {{wire::kSessionHeader, session_},
                               {wire::kSeqHeader, std::to_string(seq)},
                               {wire::kMacHeader, wire::request_mac(key_, session_, seq, body)}},
-                             body, what);
+                             body, what, options_.read_timeout);
         if (res.status == 200 &&
             !wire::mac_equal(res.header(kMacHeaderLower), wire::reply_mac(key_, session_, seq, res.body)))
             throw TervanoError(Reason::transport, "The reply to " + std::string(what) + " from " + where_ +
@@ -100,16 +100,16 @@ private:
     static constexpr const char* kMacHeaderLower = "x-trv-mac";
 
     HttpReply post(const char* path, const std::vector<std::pair<std::string, std::string>>& headers,
-                   const std::string& body, std::string_view what) {
+                   const std::string& body, std::string_view what, std::chrono::milliseconds read_timeout) {
         try {
-            return http_.post(path, headers, body);
+            return http_.post(path, headers, body, read_timeout);
         } catch (const HttpFailure& f) {
             switch (f.kind()) {
                 case HttpFailure::Kind::connect:
                     throw TervanoError(Reason::transport, "No TERVANO scripting server is listening at " + where_ +
                                                               " (" + f.what() + ")");
                 case HttpFailure::Kind::timeout: {
-                    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(options_.read_timeout).count();
+                    auto ms = read_timeout.count();
                     throw TervanoError(Reason::timeout, "TERVANO at " + where_ + " did not answer " +
                                                             std::string(what) + " within " +
                                                             text::format_number(ms / 1000.0) + " s");
@@ -123,7 +123,9 @@ private:
     }
 
     json post_plain(const char* path, const json& body, std::string_view what) {
-        HttpReply res = post(path, {}, body.dump(), what);
+        // Logging in is part of connecting: a peer that takes the connection
+        // but never answers must not hold the caller for a call's long wait.
+        HttpReply res = post(path, {}, body.dump(), what, options_.connect_timeout);
         json reply = parse(res.body, what);
         if (res.status == 401 || res.status == 403)
             throw TervanoError(Reason::refused, text_field(reply, "error", "The password was refused"));

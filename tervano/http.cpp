@@ -203,7 +203,8 @@ HttpReply HttpConnection::read_reply(Clock::time_point deadline) {
 }
 
 HttpReply HttpConnection::post(std::string_view path, const std::vector<std::pair<std::string, std::string>>& headers,
-                               std::string_view body) {
+                               std::string_view body, std::chrono::milliseconds read_timeout) {
+    if (read_timeout.count() <= 0) read_timeout = read_timeout_;
     if (!usable()) connect();
     std::string req;
     req.reserve(200 + body.size());
@@ -214,7 +215,7 @@ HttpReply HttpConnection::post(std::string_view path, const std::vector<std::pai
     req.append("\r\n").append(body);
     try {
         send_all(req, Clock::now() + connect_timeout_);
-        HttpReply reply = read_reply(Clock::now() + read_timeout_);
+        HttpReply reply = read_reply(Clock::now() + read_timeout);
         last_used_ = Clock::now();
         return reply;
     } catch (const HttpFailure&) {

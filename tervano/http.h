@@ -39,9 +39,10 @@ public:
     HttpConnection& operator=(const HttpConnection&) = delete;
 
     // Throws HttpFailure. Reconnects first when the connection is closed or
-    // has been idle longer than idle_reconnect.
+    // has been idle longer than idle_reconnect. The answer must come within
+    // read_timeout, or the connection's own read timeout when that is zero.
     HttpReply post(std::string_view path, const std::vector<std::pair<std::string, std::string>>& headers,
-                   std::string_view body);
+                   std::string_view body, std::chrono::milliseconds read_timeout = {});
     void close();
 
 private:

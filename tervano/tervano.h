@@ -214,6 +214,7 @@ private:
 };
 
 struct ConnectOptions {
+    // Opening the connection and logging in.
     std::chrono::milliseconds connect_timeout{5000};
     // How long one call may take; a calculation can run for hours.
     std::chrono::milliseconds read_timeout{std::chrono::hours(3)};

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -60,6 +62,34 @@ TEST(Connection, NothingListeningNamesTheAddress) {
         EXPECT_EQ(e.reason(), TervanoError::Reason::transport);
         EXPECT_NE(std::string(e.what()).find("127.0.0.1:" + std::to_string(port)), std::string::npos) << e.what();
     }
+}
+
+// Something holds the port and takes connections but never answers: the
+// login gives up after the connect timeout, not after a call's long wait.
+TEST(Connection, APeerThatNeverAnswersTheLoginTimesOut) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+    ASSERT_EQ(::listen(fd, 4), 0);  // the kernel accepts; nobody reads
+    socklen_t len = sizeof(a);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ConnectOptions options;
+    options.connect_timeout = std::chrono::milliseconds(300);
+    auto pending = std::async(std::launch::async, [&] {
+        try {
+            new_server("127.0.0.1", ntohs(a.sin_port), kPassword, options);
+            return std::string("connected");
+        } catch (const TervanoError& e) {
+            return std::string(e.reason() == TervanoError::Reason::timeout ? "timeout: " : "other: ") + e.what();
+        }
+    });
+    ASSERT_EQ(pending.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the login hung";
+    std::string outcome = pending.get();
+    ::close(fd);
+    EXPECT_EQ(outcome.rfind("timeout: ", 0), 0u) << outcome;
+    EXPECT_NE(outcome.find("did not answer the login challenge within 0.3 s"), std::string::npos) << outcome;
 }
 
 TEST(Connection, NoMessageEverContainsThePassword) {
