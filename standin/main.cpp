@@ -1,4 +1,4 @@
-// tervano-standin --port N [--password-file FILE]
+// tervano-standin --port N [--password-file FILE] [--call-log FILE]
 // The password comes from TERVANO_STANDIN_PASSWORD or the file, never from the
 // command line, where every user of the machine could read it.
 #include <csignal>
@@ -17,9 +17,10 @@ namespace {
 
 int usage(const std::string& problem) {
     std::cerr << "tervano-standin: " << problem << "\n"
-              << "usage: tervano-standin --port N [--password-file FILE]\n"
+              << "usage: tervano-standin --port N [--password-file FILE] [--call-log FILE]\n"
               << "  the password is read from the environment variable TERVANO_STANDIN_PASSWORD\n"
-              << "  or from FILE (its first line)\n";
+              << "  or from FILE (its first line)\n"
+              << "  --call-log writes every call served to FILE, one JSON line each\n";
     return 2;
 }
 
@@ -37,6 +38,7 @@ std::string first_line_of(const std::string& path) {
 int main(int argc, char** argv) {
     int port = -1;
     std::string password_file;
+    std::string call_log;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "--port" && i + 1 < argc) {
@@ -47,6 +49,8 @@ int main(int argc, char** argv) {
             port = static_cast<int>(n);
         } else if (arg == "--password-file" && i + 1 < argc) {
             password_file = argv[++i];
+        } else if (arg == "--call-log" && i + 1 < argc) {
+            call_log = argv[++i];
         } else if (arg == "--password" || arg.rfind("--password=", 0) == 0) {
             return usage("the password is not taken on the command line");
         } else {
@@ -78,6 +82,9 @@ int main(int argc, char** argv) {
 
     try {
         halvora::standin::StandIn server(std::move(password), static_cast<std::uint16_t>(port));
+        // Nobody reads the in-memory log of a separate process; a long run must not grow with it.
+        server.keep_call_log(false);
+        if (!call_log.empty()) server.write_call_log(call_log);
         std::cout << "tervano-standin listening on 127.0.0.1:" << server.port() << std::endl;
         int sig = 0;
         sigwait(&stop_signals, &sig);

@@ -210,6 +210,7 @@ void Project::reset() {
     objects_.clear();
     by_type_.clear();
     counters_.clear();
+    kind_counters_.clear();
 }
 
 Object& Project::create(const std::string& type, const std::string& prefix) {
@@ -219,6 +220,8 @@ Object& Project::create(const std::string& type, const std::string& prefix) {
     o.id = "o" + std::to_string(num);
     o.type = type;
     if (!prefix.empty()) o.name = prefix + "_" + std::to_string(++counters_[prefix]);
+    o.kind_number = ++kind_counters_[type];
+    o.default_name = (prefix.empty() ? type : prefix) + "_" + std::to_string(o.kind_number);
     by_type_[type].push_back(num);
     return o;
 }
@@ -282,6 +285,16 @@ ObjectRef Project::ref(const std::string& id) const {
 }
 
 std::string Project::display_name(const std::string& id) const { return ref(id).name; }
+
+Project::HandleTag Project::handle_tag(const std::string& id) const {
+    if (const Object* o = find(id)) return {o->type, o->default_name, o->kind_number, true};
+    ObjectRef r = ref(id);
+    if (r.type == "Collection" && id.rfind("coll:Zones:", 0) == 0) {
+        // Named after its layer's default name, so a renamed layer keeps its zones' name.
+        if (const Object* layer = find(id.substr(11))) return {r.type, layer->default_name + ".Zones", 0, true};
+    }
+    return {r.type, r.name, 0, !r.type.empty()};
+}
 
 Value Project::resolved(const Value& v) const {
     if (v.kind() == Value::Kind::object) return ref(v.as_object().id);

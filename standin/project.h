@@ -27,6 +27,10 @@ struct Object {
     std::string id;    // "o<num>"; never reused, so stale handles fail cleanly
     std::string type;  // what _trv_type reads
     std::string name;
+    // What the call log names it by: its kind and per-kind number at creation,
+    // whatever renames follow.
+    std::string default_name;
+    std::uint64_t kind_number = 0;
     OrderedMap<std::string, Value> props;  // object-valued props hold ObjectRef with the id only
     std::uint64_t owner = 0;               // a zone's layer
     std::vector<std::uint64_t> children;   // a layer's zones, one per borehole
@@ -50,6 +54,15 @@ public:
     ObjectRef ref(const std::string& id) const;
     // What the call log shows as the target: g_i, s_i, SoilContour, Points, Borehole_1.
     std::string display_name(const std::string& id) const;
+    // How the call log names a handle: an object by its default name, kind and
+    // per-kind number; g_i, s_i, SoilContour and collections by their names.
+    struct HandleTag {
+        std::string type;
+        std::string name;
+        std::uint64_t number = 0;  // 0 for all but objects
+        bool known = true;         // false for an id this project never had
+    };
+    HandleTag handle_tag(const std::string& id) const;
 
     Mode mode() const { return mode_; }
     const OrderedMap<std::string, Value>& properties() const { return properties_; }
@@ -100,6 +113,7 @@ private:
     std::map<std::uint64_t, Object> objects_;                              // creation order
     std::unordered_map<std::string, std::vector<std::uint64_t>> by_type_;  // creation order per type
     std::unordered_map<std::string, std::uint64_t> counters_;              // default-name numbers
+    std::unordered_map<std::string, std::uint64_t> kind_counters_;         // per type, for the call log
     std::uint64_t next_num_ = 1;                                           // survives reset
 };
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -10,6 +11,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "standin/call_log.h"
 #include "standin/http_server.h"
 #include "standin/project.h"
 #include "tervano/codec.h"
@@ -61,6 +63,21 @@ struct StandIn::Impl {
     std::string fail_countdown_message;
     std::unordered_map<std::string, std::string> failing_commands;
     std::optional<std::string> hang_command;  // empty text: every call
+
+    bool keep_log = true;
+    std::unique_ptr<detail::CallLogFile> log_file;
+
+    // Logs one served call, with its reply (result) or its error.
+    void keep(CallRecord& record, json line, const Value* result) {
+        write_line(record, std::move(line), result);
+        if (keep_log) log.push_back(std::move(record));
+    }
+    void write_line(const CallRecord& record, json line, const Value* result) {
+        if (log_file && !log_file->write(std::move(line), project, record, result)) {
+            std::fprintf(stderr, "tervano-standin: the call log cannot be written; calls are no longer logged\n");
+            log_file.reset();
+        }
+    }
 
     // --- value codec (with the lock held) ---
 
@@ -171,6 +188,10 @@ struct StandIn::Impl {
         res.body = body;
     }
 
+    json describe(const std::string& target, const CallRecord& record) const {
+        return log_file ? detail::CallLogFile::describe(project, "Input", target, record) : json();
+    }
+
     json dispatch(const std::string& text, std::unique_lock<std::mutex>& lock) {
         json op = json::parse(text, nullptr, false);
         if (!op.is_object() || !op.contains("op") || !op["op"].is_string() || !op.contains("target") ||
@@ -207,15 +228,18 @@ struct StandIn::Impl {
             }
         } catch (const std::exception& e) {
             record.error = e.what();
-            log.push_back(record);
+            keep(record, describe(target, record), nullptr);
             return error_body(e.what());
         }
 
+        json line = describe(target, record);
         bool command = record.kind == CallKind::call || record.kind == CallKind::set;
         if (record.kind == CallKind::call && hang_command && (hang_command->empty() || *hang_command == name)) {
-            log.push_back(record);
+            if (keep_log) log.push_back(record);  // seen while it hangs
             released.wait(lock, [&] { return stopping; });
-            return error_body("The stand-in server stopped before answering");
+            record.error = "The stand-in server stopped before answering";
+            write_line(record, std::move(line), nullptr);
+            return error_body(record.error);
         }
         std::optional<std::string> injected;
         if (command) {
@@ -224,7 +248,7 @@ struct StandIn::Impl {
         }
         if (injected) {
             record.error = *injected;
-            log.push_back(record);
+            keep(record, std::move(line), nullptr);
             return error_body(*injected);
         }
 
@@ -239,11 +263,12 @@ struct StandIn::Impl {
                 case CallKind::slice: result = project.slice(target); break;
                 case CallKind::length: result = Value(project.length(target)); break;
             }
-            log.push_back(record);
-            return {{"ok", true}, {"result", encode(result)}};
+            json reply = {{"ok", true}, {"result", encode(result)}};
+            keep(record, std::move(line), &result);
+            return reply;
         } catch (const std::exception& e) {
             record.error = e.what();
-            log.push_back(record);
+            keep(record, std::move(line), nullptr);
             return error_body(e.what());
         }
     }
@@ -316,6 +341,18 @@ std::vector<std::string> StandIn::commands() const {
     for (const auto& r : impl_->log)
         if (r.kind == CallKind::call || r.kind == CallKind::set) out.push_back(r.text());
     return out;
+}
+
+void StandIn::write_call_log(const std::string& path) {
+    auto file = std::make_unique<detail::CallLogFile>(path);
+    std::lock_guard lock(impl_->mutex);
+    impl_->log_file = std::move(file);
+}
+
+void StandIn::keep_call_log(bool keep) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->keep_log = keep;
+    if (!keep) impl_->log.clear();
 }
 
 void StandIn::clear_log() {

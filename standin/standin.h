@@ -126,6 +126,12 @@ public:
     // what a builder sent.
     std::vector<std::string> commands() const;
     void clear_log();
+    // From now on also writes every call to a file, one JSON line each (see
+    // PROTOCOL.md). Throws std::runtime_error when the file cannot be created.
+    void write_call_log(const std::string& path);
+    // Off: call_log() and commands() stay empty, so a long-running server's
+    // memory does not grow with every call.
+    void keep_call_log(bool keep);
 
     // --- failure injection ---
     void refuse_password(bool refuse = true);

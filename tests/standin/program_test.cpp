@@ -118,6 +118,32 @@ TEST(Program, TakesThePasswordFromAFile) {
     std::remove(path.c_str());
 }
 
+TEST(Program, WritesTheCallLogItWasGiven) {
+    std::string path = testing::TempDir() + "standin_program_calls.jsonl";
+    Child run = start({"--port", "0", "--call-log", path}, kPassword);
+    std::uint16_t port = listened_port(run.read_line());
+    {
+        auto [s, g] = halvora::tervano::new_server("127.0.0.1", port, kPassword);
+        g.call("setproperties", {"Title", "x"});
+        EXPECT_THROW(g.call("nosuchcommand"), halvora::tervano::TervanoError);
+    }
+    // Lines are flushed as they are written, before the server stops.
+    std::ifstream in(path);
+    std::string first, second;
+    std::getline(in, first);
+    std::getline(in, second);
+    EXPECT_NE(first.find(R"("name":"setproperties")"), std::string::npos) << first;
+    EXPECT_NE(second.find(R"("error":"TERVANO Input has no command 'nosuchcommand'")"), std::string::npos) << second;
+    kill(run.pid, SIGTERM);
+    EXPECT_EQ(run.wait_exit(), 0);
+    std::remove(path.c_str());
+
+    Child bad = start({"--port", "0", "--call-log", "/nonexistent/dir/calls.jsonl"}, kPassword);
+    std::string out = bad.read_rest();
+    EXPECT_EQ(bad.wait_exit(), 1);
+    EXPECT_NE(out.find("cannot write the call log /nonexistent/dir/calls.jsonl"), std::string::npos) << out;
+}
+
 TEST(Program, RefusesToStartWithoutAPasswordOrWithOneOnTheCommandLine) {
     struct Case {
         std::vector<std::string> args;
