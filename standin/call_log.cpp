@@ -11,7 +11,7 @@ namespace halvora::standin::detail {
 
 namespace {
 
-using json = nlohmann::json;
+using json = nlohmann::ordered_json;
 
 json handle_json(const Project& project, const std::string& id) {
     Project::HandleTag tag = project.handle_tag(id);
@@ -71,7 +71,7 @@ CallLogFile::~CallLogFile() {
     if (file_) std::fclose(file_);
 }
 
-nlohmann::json CallLogFile::describe(const Project& project, std::string_view server, const std::string& target_id,
+nlohmann::ordered_json CallLogFile::describe(const Project& project, std::string_view server, const std::string& target_id,
                                     const CallRecord& record) {
     json line;
     line["server"] = server;

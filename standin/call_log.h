@@ -22,12 +22,12 @@ public:
 
     // The line's call part, taken before the call runs, so objects the call
     // deletes are still named. With the server's lock held.
-    static nlohmann::json describe(const Project& project, std::string_view server, const std::string& target_id,
+    static nlohmann::ordered_json describe(const Project& project, std::string_view server, const std::string& target_id,
                                    const CallRecord& record);
     // Adds the reply (result not null) or the record's error and writes the
     // line, flushed, so a killed server leaves every answered call behind.
     // False when the file cannot be written.
-    bool write(nlohmann::json line, const Project& project, const CallRecord& record, const Value* result);
+    bool write(nlohmann::ordered_json line, const Project& project, const CallRecord& record, const Value* result);
 
 private:
     std::FILE* file_ = nullptr;

@@ -68,11 +68,11 @@ struct StandIn::Impl {
     std::unique_ptr<detail::CallLogFile> log_file;
 
     // Logs one served call, with its reply (result) or its error.
-    void keep(CallRecord& record, json line, const Value* result) {
+    void keep(CallRecord& record, nlohmann::ordered_json line, const Value* result) {
         write_line(record, std::move(line), result);
         if (keep_log) log.push_back(std::move(record));
     }
-    void write_line(const CallRecord& record, json line, const Value* result) {
+    void write_line(const CallRecord& record, nlohmann::ordered_json line, const Value* result) {
         if (log_file && !log_file->write(std::move(line), project, record, result)) {
             std::fprintf(stderr, "tervano-standin: the call log cannot be written; calls are no longer logged\n");
             log_file.reset();
@@ -188,8 +188,8 @@ struct StandIn::Impl {
         res.body = body;
     }
 
-    json describe(const std::string& target, const CallRecord& record) const {
-        return log_file ? detail::CallLogFile::describe(project, "Input", target, record) : json();
+    nlohmann::ordered_json describe(const std::string& target, const CallRecord& record) const {
+        return log_file ? detail::CallLogFile::describe(project, "Input", target, record) : nlohmann::ordered_json();
     }
 
     json dispatch(const std::string& text, std::unique_lock<std::mutex>& lock) {
@@ -232,7 +232,7 @@ struct StandIn::Impl {
             return error_body(e.what());
         }
 
-        json line = describe(target, record);
+        nlohmann::ordered_json line = describe(target, record);
         bool command = record.kind == CallKind::call || record.kind == CallKind::set;
         if (record.kind == CallKind::call && hang_command && (hang_command->empty() || *hang_command == name)) {
             if (keep_log) log.push_back(record);  // seen while it hangs

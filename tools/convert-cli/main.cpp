@@ -1,0 +1,28 @@
+// convert-cli: one Convert press without a window (see convert_cli.h).
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/convert-cli/convert_cli.h"
+
+int main(int argc, char** argv) {
+    using namespace halvora::convert_cli;
+    try {
+        Options options = parse_args(std::vector<std::string>(argv + 1, argv + argc));
+        unsetenv("TERVANO_PASSWORD");
+        Report report = run(options);
+        std::fflush(stdout);
+        for (const auto& s : report.stages)
+            std::fprintf(stderr, "stage %s %.3f s %s\n", s.task.c_str(), s.seconds, s.succeeded ? "ok" : "failed");
+        return report.succeeded ? 0 : 1;
+    } catch (const UsageError& e) {
+        std::cerr << "convert-cli: " << e.what() << "\n" << usage();
+        return 2;
+    } catch (const std::exception& e) {
+        std::cerr << "convert-cli: " << e.what() << "\n";
+        return 1;
+    }
+}
