@@ -1,6 +1,7 @@
 // The call log file: one JSON line per served call, every value with its kind,
 // handles by the default name they got at creation.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -31,7 +32,10 @@ json handle(const char* type, const char* name, int number) {
 
 class CallLog : public ::testing::Test {
 protected:
-    std::string path = testing::TempDir() + "standin_call_log.jsonl";
+    // ctest runs each test in a process of its own, side by side.
+    std::string path = testing::TempDir() + "standin_call_log_" +
+                       testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                       std::to_string(getpid()) + ".jsonl";
     StandIn server{kPassword};
     void SetUp() override { server.write_call_log(path); }
     void TearDown() override { std::remove(path.c_str()); }

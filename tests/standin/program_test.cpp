@@ -119,7 +119,7 @@ TEST(Program, TakesThePasswordFromAFile) {
 }
 
 TEST(Program, WritesTheCallLogItWasGiven) {
-    std::string path = testing::TempDir() + "standin_program_calls.jsonl";
+    std::string path = testing::TempDir() + "standin_program_calls_" + std::to_string(getpid()) + ".jsonl";
     Child run = start({"--port", "0", "--call-log", path}, kPassword);
     std::uint16_t port = listened_port(run.read_line());
     {

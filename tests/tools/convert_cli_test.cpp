@@ -2,6 +2,7 @@
 // loop, Convert handler, runner and stage table, against the stand-in.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -139,7 +140,7 @@ TEST_F(ConvertCli, AFactorForAPatternTheFileLacksIsAUsageError) {
 }
 
 TEST_F(ConvertCli, TheProgramTakesThePasswordFromTheEnvironmentAndNeverPrintsIt) {
-    std::string out = testing::TempDir() + "convert_cli_out.txt";
+    std::string out = testing::TempDir() + "convert_cli_out_" + std::to_string(getpid()) + ".txt";
     std::string command = "TERVANO_PASSWORD='" + kPassword + "' " CONVERT_CLI_PATH " --etabs " + kExamples +
                           "tower.e2k --ground " + kExamples + "ground.xlsx --stages parse_etabs,read_pile_data" +
                           ",initiate_tervano_model --no-pause --progress --port " +
