@@ -9,6 +9,7 @@
 #include "conversion/conversion.h"
 #include "etabs/etabs.h"
 #include "soil/soil.h"
+#include "structure/structure.h"
 #include "tervano/tervano.h"
 
 namespace halvora::shell {
@@ -79,8 +80,23 @@ StageTable make_stage_table(std::uint16_t input_port) {
                                                arg<conversion::SoilData>(a, 1, task, "soil_data"),
                                                arg<double>(a, 2, task, "the base level"), w));
     });
-    for (const char* task : {"create_beams", "create_walls_floors", "create_beam_loads", "create_floor_loads"})
-        t[task] = unavailable_stage(task);
+    t["create_beams"] = bind("create_beams", [](auto& task, const Args& a, Window& w) {
+        return shared_result(structure::create_beams(arg<conversion::TervanoModel>(a, 0, task, "tervano_model"), w));
+    });
+    t["create_walls_floors"] = bind("create_walls_floors", [](auto& task, const Args& a, Window& w) {
+        return shared_result(
+            structure::create_walls_floors(arg<conversion::TervanoModel>(a, 0, task, "tervano_model"), w));
+    });
+    t["create_beam_loads"] = bind("create_beam_loads", [](auto& task, const Args& a, Window& w) {
+        structure::create_beam_loads(arg<conversion::TervanoModel>(a, 0, task, "tervano_model"),
+                                     arg<structure::LinesDrawn>(a, 1, task, "lines_drawn"), w);
+        return std::any();
+    });
+    t["create_floor_loads"] = bind("create_floor_loads", [](auto& task, const Args& a, Window& w) {
+        structure::create_floor_loads(arg<conversion::TervanoModel>(a, 0, task, "tervano_model"),
+                                      arg<structure::AreasDrawn>(a, 1, task, "areas_drawn"), w);
+        return std::any();
+    });
     for (const char* task : {"geneate_mesh", "activate_beams_plates_interfaces", "activate_embedded_beams",
                              "activate_beams_loads", "activate_floor_loads", "run_your_model"})
         t[task] = unavailable_stage(task);

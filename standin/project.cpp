@@ -8,7 +8,6 @@
 #include "text/number.h"
 
 namespace halvora::standin::detail {
-namespace {
 
 using Args = std::vector<Value>;
 
@@ -37,6 +36,8 @@ bool as_triple(const Value& v, double out[3]) {
     }
     return true;
 }
+
+namespace {
 
 // Property arguments come either as one flat run name, value, name, value, ...
 // or as one (name, value) pair per argument.
@@ -121,6 +122,39 @@ const std::vector<PropSpec>& embeddedbeammat_props() {
     return specs;
 }
 
+const std::vector<PropSpec>& beammat_props() {
+    static const std::vector<PropSpec> specs = {
+        {"Identification", PropKind::text},
+        {"Comments", PropKind::text},
+        {"Colour", PropKind::integer},
+        {"MaterialType", PropKind::text, {"Elastic", "Elastoplastic"}},
+        {"Gamma", PropKind::number},
+        {"E", PropKind::number},
+        {"nu", PropKind::number},
+        {"CrossSectionType", PropKind::text, {"Predefined", "Custom"}},
+        {"PredefinedCrossSectionType", PropKind::integer},
+        {"Height", PropKind::number},
+        {"Width", PropKind::number},
+        {"Diameter", PropKind::number},
+    };
+    return specs;
+}
+
+const std::vector<PropSpec>& platemat_props() {
+    static const std::vector<PropSpec> specs = {
+        {"Identification", PropKind::text},
+        {"Comments", PropKind::text},
+        {"Colour", PropKind::integer},
+        {"MaterialType", PropKind::text, {"Elastic", "Elastoplastic"}},
+        {"Gamma", PropKind::number},
+        {"E1", PropKind::number},
+        {"E2", PropKind::number},
+        {"nu12", PropKind::number},
+        {"D3d", PropKind::number},
+    };
+    return specs;
+}
+
 const std::vector<PropSpec>& project_props() {
     static const std::vector<PropSpec> specs = {
         {"Title", PropKind::text},
@@ -193,8 +227,14 @@ const std::vector<CollectionDef>& global_collections() {
         {"Soillayers", {"SoilLayer"}},
         {"Points", {"Point"}},
         {"Lines", {"Line"}},
+        {"Surfaces", {"Surface"}},
+        {"Plates", {"Plate"}},
+        {"Beams", {"Beam"}},
+        {"Interfaces", {"NegativeInterface", "PositiveInterface"}},
+        {"LineLoads", {"LineLoad"}},
+        {"SurfaceLoads", {"SurfaceLoad"}},
         {"EmbeddedBeams", {"EmbeddedBeam"}},
-        {"Materials", {"SoilMat", "EmbeddedBeamMat"}},
+        {"Materials", {"SoilMat", "EmbeddedBeamMat", "BeamMat", "PlateMat"}},
     };
     return defs;
 }
@@ -262,8 +302,11 @@ Project::Collection Project::collection(const std::string& id) const {
         if (def.types.size() == 1) {
             if (auto it = by_type_.find(def.types[0]); it != by_type_.end()) c.items = it->second;
         } else {
-            for (const auto& [num, o] : objects_)
-                if (std::find(def.types.begin(), def.types.end(), o.type) != def.types.end()) c.items.push_back(num);
+            // Numbers grow with creation, so sorting restores creation order.
+            for (const char* type : def.types)
+                if (auto it = by_type_.find(type); it != by_type_.end())
+                    c.items.insert(c.items.end(), it->second.begin(), it->second.end());
+            std::sort(c.items.begin(), c.items.end());
         }
         return c;
     }
@@ -518,6 +561,13 @@ Value Project::call_global(const std::string& name, const std::vector<Value>& ar
     if (name == "point") return cmd_point(args);
     if (name == "line") return cmd_line(args);
     if (name == "embeddedbeam") return cmd_embeddedbeam(args);
+    if (name == "beammat") return cmd_beammat(args);
+    if (name == "platemat") return cmd_platemat(args);
+    if (name == "beam") return cmd_beam(args);
+    if (name == "surface") return cmd_surface(args);
+    if (name == "plate") return cmd_plate(args);
+    if (name == "neginterface" || name == "posinterface") return cmd_interface(name, args);
+    if (name == "lineload" || name == "surfload") return cmd_load(name, args);
     throw CallError("TERVANO Input has no command '" + name + "'");
 }
 
@@ -612,13 +662,34 @@ Value Project::cmd_embeddedbeammat(const Args& args) {
     return ref(m.id);
 }
 
+Value Project::cmd_beammat(const Args& args) {
+    auto props = property_args("beammat", args);
+    check_props("beammat", props, beammat_props(), "a beam material");
+    Object& m = create("BeamMat", "BeamMat");
+    if (auto name = text_prop(props, "Identification"); !name.empty()) m.name = name;
+    for (auto& [k, v] : props) m.props.insert_or_assign(k, v);
+    return ref(m.id);
+}
+
+Value Project::cmd_platemat(const Args& args) {
+    auto props = property_args("platemat", args);
+    check_props("platemat", props, platemat_props(), "a plate material");
+    Object& m = create("PlateMat", "PlateMat");
+    if (auto name = text_prop(props, "Identification"); !name.empty()) m.name = name;
+    for (auto& [k, v] : props) m.props.insert_or_assign(k, v);
+    return ref(m.id);
+}
+
 Value Project::cmd_setmaterial(const Args& args) {
     expect_count("setmaterial", args, 2, "the object or a list of objects, then the material");
     struct Pairing {
         const char* target;
         const char* material;
     };
-    static const Pairing pairings[] = {{"SoilLayer", "SoilMat"}, {"EmbeddedBeam", "EmbeddedBeamMat"}};
+    static const Pairing pairings[] = {{"SoilLayer", "SoilMat"},
+                                       {"EmbeddedBeam", "EmbeddedBeamMat"},
+                                       {"Beam", "BeamMat"},
+                                       {"Plate", "PlateMat"}};
     const Value& mat_arg = args[1];
     Object* mat = mat_arg.kind() == Value::Kind::object ? find(mat_arg.as_object().id) : nullptr;
     if (!mat) throw CallError("setmaterial: argument 2 must be a material, got " + arg_text(mat_arg));

@@ -16,6 +16,13 @@ namespace halvora::standin::detail {
 // "None", "a whole number", "a text", ...: how refusals name a value's kind.
 const char* kind_name(Value::Kind kind);
 
+// Argument checks shared by the command handlers; each refusal names the command.
+std::string arg_text(const Value& v);  // "a text (\"x\")"
+void expect_count(const std::string& command, const std::vector<Value>& args, std::size_t n, const char* shape);
+double number_arg(const std::string& command, const std::vector<Value>& args, std::size_t pos, const char* what);
+// (x, y, z) as a list of three numbers.
+bool as_triple(const Value& v, double out[3]);
+
 // A refusal that goes back to the caller as the call's error text.
 class CallError : public std::runtime_error {
 public:
@@ -103,6 +110,24 @@ private:
     Value cmd_embeddedbeam(const std::vector<Value>& args);
     Value cmd_initializerectangular(const std::vector<Value>& args);
 
+    Value cmd_beammat(const std::vector<Value>& args);
+    Value cmd_platemat(const std::vector<Value>& args);
+    // The superstructure: structure_ops.cpp.
+    Value cmd_beam(const std::vector<Value>& args);
+    Value cmd_surface(const std::vector<Value>& args);
+    Value cmd_plate(const std::vector<Value>& args);
+    Value cmd_interface(const std::string& command, const std::vector<Value>& args);
+    Value cmd_load(const std::string& command, const std::vector<Value>& args);
+    // One object or a list of objects of `type`, as a list of object numbers.
+    std::vector<std::uint64_t> objects_arg(const Value& v, const std::string& command, std::string_view type);
+
+public:
+    // For tests: beam over several lines answers with one beam object.
+    void set_beam_returns_one(bool one) { beam_returns_one_ = one; }
+    std::size_t object_count() const { return objects_.size(); }
+
+private:
+
     Object& make_point(double x, double y, double z);
     Object& add_zone(Object& layer, const Object& borehole);
     void link_levels(const Object& zone, const std::string& which, double level);
@@ -115,6 +140,7 @@ private:
     std::unordered_map<std::string, std::uint64_t> counters_;              // default-name numbers
     std::unordered_map<std::string, std::uint64_t> kind_counters_;         // per type, for the call log
     std::uint64_t next_num_ = 1;                                           // survives reset
+    bool beam_returns_one_ = false;
 };
 
 }  // namespace halvora::standin::detail

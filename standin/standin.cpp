@@ -381,6 +381,16 @@ void StandIn::never_answer(std::string command) {
     impl_->hang_command = std::move(command);
 }
 
+void StandIn::beam_returns_one_object(bool one) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->project.set_beam_returns_one(one);
+}
+
+std::size_t StandIn::object_count() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->project.object_count();
+}
+
 void StandIn::clear_failures() {
     std::lock_guard lock(impl_->mutex);
     impl_->refuse = false;

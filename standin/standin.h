@@ -119,6 +119,11 @@ public:
     std::vector<ObjectInfo> lines() const { return objects("Line"); }
     std::vector<ObjectInfo> embedded_beams() const { return objects("EmbeddedBeam"); }
     std::vector<ObjectInfo> embedded_beam_materials() const { return objects("EmbeddedBeamMat"); }
+    std::vector<ObjectInfo> beams() const { return objects("Beam"); }
+    std::vector<ObjectInfo> surfaces() const { return objects("Surface"); }
+    std::vector<ObjectInfo> plates() const { return objects("Plate"); }
+    // How many objects the project holds, of every type.
+    std::size_t object_count() const;
 
     // --- the call log: every request after authentication, in order ---
     std::vector<CallRecord> call_log() const;
@@ -142,6 +147,9 @@ public:
     void fail_command(std::string command, std::string message = "Injected failure");
     // Calls of the command (every call when empty) get no answer until stop().
     void never_answer(std::string command = {});
+    // beam over a list of several lines answers with one beam object instead
+    // of a list, as TERVANO may when the lines join up.
+    void beam_returns_one_object(bool one = true);
     void clear_failures();
 
     struct Impl;
