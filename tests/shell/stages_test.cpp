@@ -28,8 +28,7 @@ TEST(Stages, EveryTaskHasABindingAndLaterStagesSayTheyAreMissing) {
     EXPECT_EQ(table.size(), 17u);
     EXPECT_EQ(table.at("parse_etabs").name, "parse_etabs_file");
     FakeWindow w;
-    for (const char* task : {"create_beams", "create_walls_floors", "create_beam_loads", "create_floor_loads",
-                             "geneate_mesh", "activate_beams_plates_interfaces", "activate_embedded_beams",
+    for (const char* task : {"geneate_mesh", "activate_beams_plates_interfaces", "activate_embedded_beams",
                              "activate_beams_loads", "activate_floor_loads", "run_your_model", "get_your_output"}) {
         TaskOutcome outcome;
         printed_lines([&] { thread_function(table.at(task), {}, outcome, w); });
@@ -82,15 +81,15 @@ TEST(Stages, PickAndConvertRunEveryLandedStageAgainstTheStandIn) {
     EXPECT_EQ(window.shown["-3-text-"], "LIVE Factor");
     EXPECT_EQ(window.shown["-4-text-"], "Dummy Factor");
     for (const char* task : {"parse_etabs", "convert_to_tervano", "read_pile_data", "initialize_tervano",
-                             "initiate_tervano_model", "create_raft_pile"})
+                             "initiate_tervano_model", "create_raft_pile", "create_beams"})
         EXPECT_THAT(lines, Contains(std::string(task) + " completed successfully!")) << ::testing::PrintToString(lines);
-    EXPECT_THAT(lines, Contains("Error in create_beams: create_beams is not yet available in this build"));
-    EXPECT_EQ(lines.back(), "Time spent  12.00 seconds");
+    EXPECT_EQ(lines.back(), "Time spent  14.00 seconds");
     EXPECT_EQ(server.embedded_beams().size(), 9u);
-    for (const char* key : {"etabs_model", "tervano_model", "soil_data", "pilecap_boundary"})
+    EXPECT_FALSE(server.beams().empty());
+    for (const char* key : {"etabs_model", "tervano_model", "soil_data", "pilecap_boundary", "lines_drawn"})
         EXPECT_TRUE(module.shared_data.at(key).has_value()) << key;
     EXPECT_THAT(window.changes, Contains("color -CREATE_RAFT_PILE- = blue"));
-    EXPECT_THAT(window.changes, ::testing::Not(Contains("color -CREATE_BEAMS- = blue")));
+    EXPECT_THAT(window.changes, Contains("color -CREATE_BEAMS- = blue"));
     // Drop the connection the tasks left in g_i, so the server stops at once.
     tervano::g_i = tervano::TervanoGlobal();
 }
