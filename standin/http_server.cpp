@@ -8,11 +8,13 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cstring>
+#include <new>
 #include <stdexcept>
+#include <system_error>
 
 #include "tervano/wire.h"
 
@@ -22,13 +24,20 @@ namespace {
 namespace wire = tervano::wire;
 
 constexpr auto kSpin = std::chrono::microseconds(100);
-constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
+constexpr std::size_t kMaxHeaderBytes = 64 * 1024;  // the head with its closing blank line
 constexpr std::size_t kMaxBodyBytes = std::size_t{256} << 20;
+// All bodies held at once: a few large requests must not take the machine's memory.
+constexpr std::size_t kMaxBufferedBytes = std::size_t{512} << 20;
 constexpr std::size_t kMaxConnections = 64;
 constexpr int kIdleMs = 60'000;     // an idle keep-alive connection
 constexpr int kRequestMs = 10'000;  // the rest of a request once it began, and each answer
+// Clients reconnect after 1 s idle, so a logged-in connection idle this long
+// will not be used again and may make room for a newcomer.
+constexpr auto kUnusedAfter = std::chrono::seconds(2);
 
 using Clock = std::chrono::steady_clock;
+
+std::int64_t now_ns() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
 
 int ms_left(Clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -45,6 +54,7 @@ const char* reason_phrase(int status) {
         case 405: return "Method Not Allowed";
         case 411: return "Length Required";
         case 413: return "Payload Too Large";
+        case 429: return "Too Many Requests";
         case 431: return "Request Header Fields Too Large";
         case 500: return "Internal Server Error";
         case 501: return "Not Implemented";
@@ -53,14 +63,14 @@ const char* reason_phrase(int status) {
     }
 }
 
-// Reads more bytes into buf; false on end of stream, error or timeout.
-bool read_more(int fd, std::string& buf, int timeout_ms) {
+// Reads up to max_bytes more into buf; false on end of stream, error or timeout.
+bool read_more(int fd, std::string& buf, int timeout_ms, std::size_t max_bytes) {
     char chunk[16384];
     // A script sends its calls back to back: look for the next one for a
     // moment before putting the thread to sleep.
-    auto spin_until = std::chrono::steady_clock::now() + kSpin;
+    auto spin_until = Clock::now() + kSpin;
     for (;;) {
-        ssize_t got = ::recv(fd, chunk, sizeof(chunk), MSG_DONTWAIT);
+        ssize_t got = ::recv(fd, chunk, std::min(sizeof(chunk), max_bytes), MSG_DONTWAIT);
         if (got > 0) {
             buf.append(chunk, static_cast<std::size_t>(got));
             return true;
@@ -68,7 +78,7 @@ bool read_more(int fd, std::string& buf, int timeout_ms) {
         if (got == 0) return false;
         if (errno == EINTR) continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
-        if (std::chrono::steady_clock::now() < spin_until) continue;
+        if (Clock::now() < spin_until) continue;
         pollfd p{fd, POLLIN, 0};
         int n;
         do n = ::poll(&p, 1, timeout_ms);
@@ -124,7 +134,7 @@ std::uint16_t HttpServer::bind(std::uint16_t port) {
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = htons(port);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || ::listen(fd, 128) != 0) {
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || ::listen(fd, 512) != 0) {
         std::string why = std::strerror(errno);
         ::close(fd);
         throw std::runtime_error("could not bind 127.0.0.1:" + std::to_string(port) + " (" + why + ")");
@@ -145,21 +155,24 @@ void HttpServer::stop() {
     if (acceptor_.joinable()) acceptor_.join();
     if (listen_fd_ >= 0) ::close(listen_fd_);
     listen_fd_ = -1;
-    std::map<int, std::thread> open;
+    std::map<int, std::unique_ptr<Connection>> open;
     {
         std::lock_guard lock(mutex_);
-        for (auto& [fd, th] : connections_) ::shutdown(fd, SHUT_RDWR);
+        for (auto& [fd, c] : connections_) {
+            c->gone = true;
+            ::shutdown(fd, SHUT_RDWR);
+        }
         open.swap(connections_);
         finished_.clear();
     }
-    for (auto& [fd, th] : open) {
-        th.join();
+    for (auto& [fd, c] : open) {
+        c->thread.join();
         ::close(fd);
     }
 }
 
 void HttpServer::reap_finished() {
-    std::vector<std::pair<int, std::thread>> done;
+    std::vector<std::pair<int, std::unique_ptr<Connection>>> done;
     {
         std::lock_guard lock(mutex_);
         for (int fd : finished_) {
@@ -170,9 +183,61 @@ void HttpServer::reap_finished() {
         }
         finished_.clear();
     }
-    for (auto& [fd, th] : done) {
-        th.join();
+    for (auto& [fd, c] : done) {
+        c->thread.join();
         ::close(fd);  // closed only now, so the number is not reused while listed
+    }
+}
+
+// With the lock held. Connections that have not proven a login, oldest
+// first, then logged-in ones left unused, make way for a newcomer: idle or
+// trickling peers must not lock out a client that holds a session.
+bool HttpServer::make_room() {
+    std::size_t live = 0;
+    Connection* unproven = nullptr;
+    Connection* unused = nullptr;
+    int unproven_fd = -1, unused_fd = -1;
+    auto unused_since = now_ns() - std::chrono::duration_cast<std::chrono::nanoseconds>(kUnusedAfter).count();
+    for (auto& [fd, c] : connections_) {
+        if (c->gone) continue;
+        ++live;
+        if (!c->proven) {
+            if (!unproven || c->id < unproven->id) unproven = c.get(), unproven_fd = fd;
+        } else if (c->idle && c->idle_since < unused_since) {
+            if (!unused || c->id < unused->id) unused = c.get(), unused_fd = fd;
+        }
+    }
+    if (live < kMaxConnections) return true;
+    Connection* victim = unproven ? unproven : unused;
+    if (!victim) return false;
+    victim->gone = true;
+    ::shutdown(unproven ? unproven_fd : unused_fd, SHUT_RDWR);
+    return true;
+}
+
+void HttpServer::admit_connection(int fd) {
+    std::lock_guard lock(mutex_);
+    if (stopping_ || !make_room()) {
+        send_all(fd, render(refusal(503, "Too many connections"), true));
+        ::close(fd);
+        return;
+    }
+    auto conn = std::make_unique<Connection>();
+    conn->id = ++next_id_;
+    conn->idle_since = now_ns();
+    Connection& c = *conn;
+    try {
+        auto [it, added] = connections_.emplace(fd, std::move(conn));
+        try {
+            c.thread = std::thread([this, fd, &c] { serve(fd, c); });
+        } catch (const std::system_error&) {
+            connections_.erase(it);
+            throw;
+        }
+    } catch (const std::exception&) {
+        // No thread or no memory for one more connection: refuse it, stay up.
+        send_all(fd, render(refusal(503, "Too many connections"), true));
+        ::close(fd);
     }
 }
 
@@ -183,115 +248,164 @@ void HttpServer::accept_loop() {
         reap_finished();
         if (n <= 0) continue;
         int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
+        if (fd < 0) {
+            // Out of descriptors: give the connections a moment to end.
+            if (errno == EMFILE || errno == ENFILE || errno == ENOMEM || errno == ENOBUFS)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
         // A peer that stops reading must not hold an answer's thread for ever.
         timeval send_limit{kRequestMs / 1000, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send_limit, sizeof(send_limit));
-        std::lock_guard lock(mutex_);
-        if (stopping_ || connections_.size() >= kMaxConnections) {
-            send_all(fd, render(refusal(503, "Too many connections"), true));
-            ::close(fd);
-            continue;
-        }
-        connections_.emplace(fd, std::thread([this, fd] { serve(fd); }));
+        admit_connection(fd);
     }
 }
 
-void HttpServer::serve(int fd) {
-    std::string buf;
-    for (;;) {
-        // Head of the next request.
-        // Once a request has begun, all of it must arrive in time: a peer that
-        // trickles bytes must not hold the connection for ever.
-        std::size_t end;
-        bool began = !buf.empty();
-        Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kRequestMs);
-        while ((end = buf.find("\r\n\r\n")) == std::string::npos) {
-            if (buf.size() > kMaxHeaderBytes) {
-                send_all(fd, render(refusal(431, "Request headers too long"), true));
-                goto done;
-            }
-            int wait = began ? ms_left(deadline) : kIdleMs;
-            if (wait == 0 || !read_more(fd, buf, wait)) goto done;
-            if (!began) deadline = Clock::now() + std::chrono::milliseconds(kRequestMs);
-            began = true;
-        }
-        {
-            HttpRequest req;
-            std::string_view head(buf.data(), end);
-            std::size_t line_end = head.find("\r\n");
-            std::string_view line = head.substr(0, line_end);
-            std::size_t sp1 = line.find(' ');
-            std::size_t sp2 = sp1 == std::string_view::npos ? sp1 : line.find(' ', sp1 + 1);
-            if (sp2 == std::string_view::npos || line.substr(sp2 + 1).rfind("HTTP/1.", 0) != 0) {
-                send_all(fd, render(refusal(400, "Malformed request line"), true));
-                goto done;
-            }
-            req.method = std::string(line.substr(0, sp1));
-            req.path = std::string(line.substr(sp1 + 1, sp2 - sp1 - 1));
-            bool close_after = line.substr(sp2 + 1) == "HTTP/1.0";
-            bool have_length = false;
-            std::size_t length = 0;
-            std::size_t pos = line_end == std::string_view::npos ? head.size() : line_end + 2;
-            while (pos < head.size()) {
-                std::size_t next = head.find("\r\n", pos);
-                if (next == std::string_view::npos) next = head.size();
-                std::string_view h = head.substr(pos, next - pos);
-                pos = next + 2;
-                std::size_t colon = h.find(':');
-                if (colon == std::string_view::npos) {
-                    send_all(fd, render(refusal(400, "Malformed header"), true));
-                    goto done;
-                }
-                std::string name = wire::lower_ascii(wire::trim_header(h.substr(0, colon)));
-                std::string_view value = wire::trim_header(h.substr(colon + 1));
-                if (name == "content-length") {
-                    auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
-                    if (ec != std::errc() || p != value.data() + value.size() || have_length) {
-                        send_all(fd, render(refusal(400, "Bad Content-Length"), true));
-                        goto done;
-                    }
-                    have_length = true;
-                } else if (name == "transfer-encoding") {
-                    send_all(fd, render(refusal(501, "Transfer-Encoding is not supported"), true));
-                    goto done;
-                } else if (name == "connection") {
-                    close_after = wire::lower_ascii(value) == "close";
-                }
-                req.headers.emplace_back(std::move(name), std::string(value));
-            }
-            if (!have_length && req.method == "POST") {
-                send_all(fd, render(refusal(411, "Content-Length required"), true));
-                goto done;
-            }
-            if (length > kMaxBodyBytes) {
-                send_all(fd, render(refusal(413, "Request too large"), true));
-                goto done;
-            }
-            std::size_t body_start = end + 4;
-            while (buf.size() < body_start + length) {
-                int wait = ms_left(deadline);
-                if (wait == 0 || !read_more(fd, buf, wait)) goto done;
-            }
-            req.body = buf.substr(body_start, length);
-            buf.erase(0, body_start + length);
+bool HttpServer::reserve(std::size_t bytes) {
+    std::size_t held = buffered_.load();
+    do {
+        if (held + bytes > kMaxBufferedBytes) return false;
+    } while (!buffered_.compare_exchange_weak(held, held + bytes));
+    return true;
+}
 
-            HttpResponse res;
-            try {
-                res = req.method == "POST" ? handler_(req) : refusal(405, "Only POST is served");
-            } catch (const std::exception&) {
-                // An escaping exception would end the whole process.
-                res = refusal(500, "The server failed on this request");
-            }
-            if (!send_all(fd, render(res, close_after)) || close_after || stopping_) goto done;
+void HttpServer::release(std::size_t bytes) { buffered_ -= bytes; }
+
+void HttpServer::serve(int fd, Connection& conn) {
+    try {
+        std::string buf;
+        while (serve_one(fd, conn, buf)) {
         }
+    } catch (const std::exception&) {
+        // Out of memory, most likely: this connection ends, the server stays.
     }
-done:
+    conn.gone = true;
     ::shutdown(fd, SHUT_RDWR);
+    try {
+        if (handlers_.closed) handlers_.closed(conn.id);
+    } catch (const std::exception&) {
+    }
     std::lock_guard lock(mutex_);
     finished_.push_back(fd);
+}
+
+// One request and its answer; false when the connection is to end.
+bool HttpServer::serve_one(int fd, Connection& conn, std::string& buf) {
+    conn.idle_since = now_ns();
+    conn.idle = buf.empty();
+    // Once a request has begun, all of it must arrive in time: a peer that
+    // trickles bytes must not hold the connection for ever.
+    std::size_t end;
+    std::size_t searched = 0;
+    bool began = !buf.empty();
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kRequestMs);
+    while ((end = buf.find("\r\n\r\n", searched)) == std::string::npos) {
+        if (buf.size() >= kMaxHeaderBytes) {
+            send_all(fd, render(refusal(431, "Request headers too long"), true));
+            return false;
+        }
+        searched = buf.size() < 3 ? 0 : buf.size() - 3;
+        int wait = began ? ms_left(deadline) : kIdleMs;
+        if (wait == 0 || conn.gone || !read_more(fd, buf, wait, kMaxHeaderBytes + 4 - buf.size())) return false;
+        if (!began) deadline = Clock::now() + std::chrono::milliseconds(kRequestMs);
+        began = true;
+        conn.idle = false;
+    }
+    conn.idle = false;
+    if (end + 4 > kMaxHeaderBytes) {
+        send_all(fd, render(refusal(431, "Request headers too long"), true));
+        return false;
+    }
+
+    HttpRequest req;
+    req.connection = conn.id;
+    req.gone = &conn.gone;
+    std::string_view head(buf.data(), end);
+    std::size_t line_end = head.find("\r\n");
+    std::string_view line = head.substr(0, line_end);
+    std::size_t sp1 = line.find(' ');
+    std::size_t sp2 = sp1 == std::string_view::npos ? sp1 : line.find(' ', sp1 + 1);
+    if (sp2 == std::string_view::npos || line.substr(sp2 + 1).rfind("HTTP/1.", 0) != 0) {
+        send_all(fd, render(refusal(400, "Malformed request line"), true));
+        return false;
+    }
+    req.method = std::string(line.substr(0, sp1));
+    req.path = std::string(line.substr(sp1 + 1, sp2 - sp1 - 1));
+    bool close_after = line.substr(sp2 + 1) == "HTTP/1.0";
+    bool have_length = false;
+    std::size_t length = 0;
+    std::size_t pos = line_end == std::string_view::npos ? head.size() : line_end + 2;
+    while (pos < head.size()) {
+        std::size_t next = head.find("\r\n", pos);
+        if (next == std::string_view::npos) next = head.size();
+        std::string_view h = head.substr(pos, next - pos);
+        pos = next + 2;
+        std::size_t colon = h.find(':');
+        if (colon == std::string_view::npos) {
+            send_all(fd, render(refusal(400, "Malformed header"), true));
+            return false;
+        }
+        std::string name = wire::lower_ascii(wire::trim_header(h.substr(0, colon)));
+        std::string_view value = wire::trim_header(h.substr(colon + 1));
+        if (name == "content-length") {
+            auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
+            if (ec != std::errc() || p != value.data() + value.size() || have_length) {
+                send_all(fd, render(refusal(400, "Bad Content-Length"), true));
+                return false;
+            }
+            have_length = true;
+        } else if (name == "transfer-encoding") {
+            send_all(fd, render(refusal(501, "Transfer-Encoding is not supported"), true));
+            return false;
+        } else if (name == "connection") {
+            close_after = wire::lower_ascii(value) == "close";
+        }
+        req.headers.emplace_back(std::move(name), std::string(value));
+    }
+    std::size_t body_start = end + 4;
+
+    // Refusals from here on know the request, so they can be authenticated.
+    auto answer = [&](HttpResponse res, bool close) {
+        if (handlers_.seal) handlers_.seal(req, res);
+        if (res.authenticated) conn.proven = true;
+        return send_all(fd, render(res, close)) && !close;
+    };
+    if (req.method != "POST") {
+        if (length > 0) return answer(refusal(405, "Only POST is served"), true);
+        buf.erase(0, body_start);
+        return answer(refusal(405, "Only POST is served"), close_after || stopping_);
+    }
+    if (!have_length) return answer(refusal(411, "Content-Length required"), true);
+    if (length > kMaxBodyBytes) return answer(refusal(413, "Request too large"), true);
+    // Who may send a body of this size is known from the head alone: refuse
+    // before reading it, so strangers cannot make the server hold their data.
+    if (handlers_.admit)
+        if (auto refused = handlers_.admit(req, length)) return answer(std::move(*refused), true);
+    if (!reserve(length)) return answer(refusal(503, "The server is busy with other large requests"), true);
+    struct Held {
+        HttpServer& server;
+        std::size_t bytes;
+        ~Held() { server.release(bytes); }
+    } held{*this, length};
+
+    std::size_t have = std::min(buf.size() - body_start, length);
+    req.body.assign(buf, body_start, have);
+    buf.erase(0, body_start + have);
+    while (req.body.size() < length) {
+        int wait = ms_left(deadline);
+        if (wait == 0 || conn.gone || !read_more(fd, req.body, wait, length - req.body.size())) return false;
+    }
+
+    HttpResponse res;
+    try {
+        res = handlers_.handle(req);
+    } catch (const std::exception&) {
+        // An escaping exception would end the whole process.
+        res = refusal(500, "The server failed on this request");
+    }
+    return answer(std::move(res), close_after || stopping_);
 }
 
 }  // namespace halvora::standin::detail

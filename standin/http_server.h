@@ -4,10 +4,13 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -21,6 +24,8 @@ struct HttpRequest {
     std::string path;
     std::vector<std::pair<std::string, std::string>> headers;  // names in lower case
     std::string body;
+    std::uint64_t connection = 0;             // never reused within one server
+    const std::atomic<bool>* gone = nullptr;  // set once the connection is being closed
     std::string header(std::string_view lower_name) const;
 };
 
@@ -28,13 +33,26 @@ struct HttpResponse {
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;  // JSON
+    // The request proved it came from a logged-in peer: its connection is no
+    // longer one that a newcomer may push out.
+    bool authenticated = false;
 };
 
-using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
+struct HttpHandlers {
+    // The request with its head only, and its body's length: an answer here
+    // refuses it before the body is read (the connection then closes).
+    std::function<std::optional<HttpResponse>(const HttpRequest&, std::size_t length)> admit;
+    std::function<HttpResponse(const HttpRequest&)> handle;
+    // Every answer to a request whose head was read passes here last, the
+    // transport's own refusals included (to authenticate them).
+    std::function<void(const HttpRequest&, HttpResponse&)> seal;
+    // After a connection's last answer.
+    std::function<void(std::uint64_t connection)> closed;
+};
 
 class HttpServer {
 public:
-    explicit HttpServer(HttpHandler handler) : handler_(std::move(handler)) {}
+    explicit HttpServer(HttpHandlers handlers) : handlers_(std::move(handlers)) {}
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
@@ -47,19 +65,35 @@ public:
     void stop();
 
 private:
+    struct Connection {
+        std::uint64_t id = 0;
+        std::thread thread;
+        std::atomic<bool> gone{false};
+        std::atomic<bool> proven{false};  // has carried an authenticated request
+        std::atomic<bool> idle{true};     // between requests
+        std::atomic<std::int64_t> idle_since{0};  // steady clock, ns
+    };
+
     void accept_loop();
-    void serve(int fd);
+    void admit_connection(int fd);
+    bool make_room();
+    void serve(int fd, Connection& conn);
+    bool serve_one(int fd, Connection& conn, std::string& buf);
+    bool reserve(std::size_t bytes);
+    void release(std::size_t bytes);
     void reap_finished();
 
-    HttpHandler handler_;
+    HttpHandlers handlers_;
     int listen_fd_ = -1;
     std::uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};
     std::mutex stop_mutex_;  // a second stop() waits until the first has joined everything
     std::thread acceptor_;
     std::mutex mutex_;
-    std::map<int, std::thread> connections_;  // by socket
-    std::vector<int> finished_;               // sockets whose thread has ended
+    std::map<int, std::unique_ptr<Connection>> connections_;  // by socket
+    std::vector<int> finished_;                               // sockets whose thread has ended
+    std::uint64_t next_id_ = 0;
+    std::atomic<std::size_t> buffered_{0};  // body bytes of requests being read or served
 };
 
 }  // namespace halvora::standin::detail

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <iostream>
@@ -53,8 +54,11 @@ int main(int argc, char** argv) {
             call_log = argv[++i];
         } else if (arg == "--password" || arg.rfind("--password=", 0) == 0) {
             return usage("the password is not taken on the command line");
+        } else if (arg.rfind("--", 0) == 0) {
+            // Named without its value: a mistyped option may carry the password.
+            return usage("unknown option " + std::string(arg.substr(0, arg.find('='))));
         } else {
-            return usage("unknown argument " + std::string(arg));
+            return usage("unexpected argument (not shown, in case it is the password)");
         }
     }
     if (port < 0) return usage("--port is required");
@@ -63,8 +67,10 @@ int main(int argc, char** argv) {
     try {
         if (!password_file.empty()) {
             password = first_line_of(password_file);
-        } else if (const char* env = std::getenv("TERVANO_STANDIN_PASSWORD")) {
+        } else if (char* env = std::getenv("TERVANO_STANDIN_PASSWORD")) {
             password = env;
+            // unsetenv alone leaves the bytes where /proc/<pid>/environ shows them.
+            std::memset(env, 0, password.size());
             unsetenv("TERVANO_STANDIN_PASSWORD");
         }
     } catch (const std::exception& e) {

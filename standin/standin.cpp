@@ -27,6 +27,9 @@ namespace {
 constexpr std::size_t kMaxPendingChallenges = 256;
 constexpr std::size_t kMaxSessions = 1024;  // the oldest goes first
 constexpr auto kChallengeLifetime = std::chrono::seconds(60);
+// Logins, refusals and unknown paths never need more; only a logged-in peer
+// may send a large body.
+constexpr std::size_t kMaxSmallBody = 4096;
 
 json error_body(const std::string& message) { return {{"ok", false}, {"error", message}}; }
 
@@ -46,7 +49,12 @@ struct StandIn::Impl {
     // second HttpServer on its own port routing to its own global object,
     // sharing this lock, the project and the log.
     std::string password;
-    detail::HttpServer http{[this](const detail::HttpRequest& q) { return route(q); }};
+    detail::HttpServer http{{
+        .admit = [this](const detail::HttpRequest& q, std::size_t length) { return admit(q, length); },
+        .handle = [this](const detail::HttpRequest& q) { return route(q); },
+        .seal = [this](const detail::HttpRequest& q, detail::HttpResponse& r) { seal(q, r); },
+        .closed = {},
+    }};
     std::uint16_t port = 0;
 
     mutable std::mutex mutex;  // project, log, sessions, injections
@@ -93,6 +101,33 @@ struct StandIn::Impl {
 
     // --- authentication ---
 
+    std::optional<detail::HttpResponse> admit(const detail::HttpRequest& req, std::size_t length) {
+        if (length <= kMaxSmallBody) return std::nullopt;
+        if (req.path == wire::kCallPath) {
+            std::lock_guard lock(mutex);
+            if (sessions.count(req.header("x-trv-session"))) return std::nullopt;
+            return detail::HttpResponse{401, {}, error_body("Request refused: not logged in").dump()};
+        }
+        return detail::HttpResponse{413, {}, error_body("Request too large").dump()};
+    }
+
+    // Replies to a logged-in peer carry the MAC that the client checks.
+    void seal(const detail::HttpRequest& req, detail::HttpResponse& res) {
+        if (!res.authenticated) return;
+        std::string session_id = req.header("x-trv-session");
+        std::string seq_text = req.header("x-trv-seq");
+        std::uint64_t seq = 0;
+        std::from_chars(seq_text.data(), seq_text.data() + seq_text.size(), seq);
+        std::shared_ptr<const wire::MacKey> key;
+        {
+            std::lock_guard lock(mutex);
+            auto it = sessions.find(session_id);
+            if (it == sessions.end()) return;
+            key = it->second.key;
+        }
+        res.headers.emplace_back(wire::kMacHeader, wire::reply_mac(*key, session_id, seq, res.body));
+    }
+
     detail::HttpResponse route(const detail::HttpRequest& req) {
         detail::HttpResponse res;
         if (req.path == wire::kCallPath) {
@@ -122,7 +157,7 @@ struct StandIn::Impl {
     }
 
     void on_login(const detail::HttpRequest& req, detail::HttpResponse& res) {
-        json body = json::parse(req.body, nullptr, false);
+        json body = tervano::codec::too_deep(req.body) ? json() : json::parse(req.body, nullptr, false);
         auto text = [&](const char* key) {
             return body.is_object() && body.contains(key) && body[key].is_string() ? body[key].get<std::string>()
                                                                                     : std::string();
@@ -180,12 +215,8 @@ struct StandIn::Impl {
             return refuse_request("Request refused: its authentication check failed");
         if (seq <= session->second.last_seq) return refuse_request("Request refused: replayed or out of order");
         session->second.last_seq = seq;
-        auto key = session->second.key;
-
-        json reply = dispatch(req.body, lock);
-        std::string body = reply.dump();
-        res.headers.emplace_back(wire::kMacHeader, wire::reply_mac(*key, session_id, seq, body));
-        res.body = body;
+        res.authenticated = true;
+        res.body = dispatch(req.body, lock).dump();
     }
 
     nlohmann::ordered_json describe(const std::string& target, const CallRecord& record) const {
@@ -193,6 +224,9 @@ struct StandIn::Impl {
     }
 
     json dispatch(const std::string& text, std::unique_lock<std::mutex>& lock) {
+        if (tervano::codec::too_deep(text))
+            return error_body("Request refused: values nested deeper than " +
+                              std::to_string(tervano::codec::kMaxDepth) + " levels");
         json op = json::parse(text, nullptr, false);
         if (!op.is_object() || !op.contains("op") || !op["op"].is_string() || !op.contains("target") ||
             !op["target"].is_string())

@@ -145,6 +145,10 @@ private:
     }
 
     json parse(const std::string& body, std::string_view what) {
+        if (codec::too_deep(body))
+            throw TervanoError(Reason::transport, "The TERVANO scripting server at " + where_ + " sent a reply to " +
+                                                      std::string(what) + " nested deeper than " +
+                                                      std::to_string(codec::kMaxDepth) + " levels");
         json j = json::parse(body, nullptr, false);
         if (j.is_discarded()) throw garbled(what);
         return j;

@@ -7,11 +7,37 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace halvora::tervano::codec {
 
 using json = nlohmann::json;
+
+// Parsing is iterative, but copying, printing and decoding a value recurse:
+// a peer nesting tens of thousands of arrays would overflow the stack.
+inline constexpr std::size_t kMaxDepth = 64;
+
+// Whether JSON text nests arrays and objects deeper than kMaxDepth; checked
+// on the text, before anything is parsed.
+inline bool too_deep(std::string_view text) {
+    std::size_t depth = 0;
+    bool in_string = false, escaped = false;
+    for (char c : text) {
+        if (in_string) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxDepth) return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
 
 // V has Kind {none, boolean, integer, real, text, list, object} and the typed
 // reads as_bool, as_int, as_number, as_text, as_list; object_id(v) gives the
@@ -42,7 +68,8 @@ json encode(const V& v, const ObjectId& object_id) {
 // make_object(id) gives the V of an object; malformed(j) gives the exception
 // thrown for a shape this protocol does not have.
 template <typename V, typename MakeObject, typename Malformed>
-V decode(const json& j, const MakeObject& make_object, const Malformed& malformed) {
+V decode(const json& j, const MakeObject& make_object, const Malformed& malformed, std::size_t depth = 0) {
+    if (depth > kMaxDepth) throw malformed(json("nested deeper than " + std::to_string(kMaxDepth) + " levels"));
     switch (j.type()) {
         case json::value_t::null: return V();
         case json::value_t::boolean: return V(j.get<bool>());
@@ -58,7 +85,7 @@ V decode(const json& j, const MakeObject& make_object, const Malformed& malforme
         case json::value_t::array: {
             std::vector<V> items;
             items.reserve(j.size());
-            for (const auto& e : j) items.push_back(decode<V>(e, make_object, malformed));
+            for (const auto& e : j) items.push_back(decode<V>(e, make_object, malformed, depth + 1));
             return V(std::move(items));
         }
         case json::value_t::object:

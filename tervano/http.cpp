@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 // new one rather than race the server closing the old one.
 constexpr auto kIdleReconnect = std::chrono::seconds(1);
 constexpr auto kSpin = std::chrono::microseconds(100);
-constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
+constexpr std::size_t kMaxHeaderBytes = 64 * 1024;  // the head with its closing blank line
 constexpr std::size_t kMaxBodyBytes = std::size_t{1} << 30;
 
 int remaining_ms(Clock::time_point deadline) {
@@ -155,10 +155,13 @@ void HttpConnection::fill(Clock::time_point deadline) {
 
 HttpReply HttpConnection::read_reply(Clock::time_point deadline) {
     std::size_t end;
-    while ((end = in_.find("\r\n\r\n")) == std::string::npos) {
-        if (in_.size() > kMaxHeaderBytes) throw HttpFailure(HttpFailure::Kind::broken, "reply headers too long");
+    std::size_t searched = 0;
+    while ((end = in_.find("\r\n\r\n", searched)) == std::string::npos) {
+        if (in_.size() >= kMaxHeaderBytes) throw HttpFailure(HttpFailure::Kind::broken, "reply headers too long");
+        searched = in_.size() < 3 ? 0 : in_.size() - 3;
         fill(deadline);
     }
+    if (end + 4 > kMaxHeaderBytes) throw HttpFailure(HttpFailure::Kind::broken, "reply headers too long");
     std::string_view head(in_.data(), end);
     HttpReply reply;
     std::size_t line_end = head.find("\r\n");

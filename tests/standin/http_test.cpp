@@ -8,11 +8,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "standin/standin.h"
+#include "tervano/tervano.h"
 
 namespace halvora::standin {
 namespace {
@@ -20,7 +28,7 @@ namespace {
 class Raw {
 public:
     explicit Raw(std::uint16_t port) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -29,6 +37,8 @@ public:
     }
     ~Raw() { ::close(fd_); }
     void send(const std::string& s) { ASSERT_EQ(::send(fd_, s.data(), s.size(), MSG_NOSIGNAL), (ssize_t)s.size()); }
+    // For peers the server may have dropped: whether the byte went out.
+    bool try_send(char c) { return ::send(fd_, &c, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1; }
     // Everything until the server closes or is quiet for the given time.
     std::string receive(int quiet_ms = 300) {
         std::string out;
@@ -121,6 +131,64 @@ TEST(Http, StopClosesIdleConnectionsAtOnce) {
     ASSERT_EQ(stopped.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     idle.receive(1000);
     EXPECT_TRUE(idle.closed);
+}
+
+// The documented limit is the head with its blank line: 64 KiB passes, one
+// byte more does not, however the bytes arrive.
+TEST(Http, TheHeadMayTakeExactly64KiB) {
+    StandIn server("pw-http");
+    auto request_with_head_of = [](std::size_t head_bytes) {
+        std::string start = "POST /auth/challenge HTTP/1.1\r\nContent-Length: 2\r\nX-Pad: ";
+        return start + std::string(head_bytes - start.size() - 4, 'a') + "\r\n\r\n{}";
+    };
+    for (std::size_t size : {std::size_t{65536}, std::size_t{65537}, std::size_t{70000}}) {
+        Raw raw(server.port());
+        raw.send(request_with_head_of(size));
+        std::string reply = raw.receive();
+        const char* expected = size <= 65536 ? "HTTP/1.1 200 " : "HTTP/1.1 431 ";
+        EXPECT_EQ(reply.rfind(expected, 0), 0u) << size << " -> " << reply.substr(0, 40);
+    }
+}
+
+// Strangers that connect and then sit idle or send a byte now and then must
+// not take every slot: a logged-in client that reconnects after an idle spell
+// is still served.
+TEST(Http, IdleAndTricklingStrangersDoNotLockOutASession) {
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = std::max<rlim_t>(files.rlim_cur, std::min<rlim_t>(files.rlim_max, 4096));
+    setrlimit(RLIMIT_NOFILE, &files);
+    const std::string password = "pw-crowd";
+    for (int strangers : {64, 500}) {
+        StandIn server(password);
+        auto [s_i, g] = tervano::new_server("127.0.0.1", server.port(), password);
+        g.call("setproperties", {"Title", "before"});
+        std::vector<std::unique_ptr<Raw>> crowd;
+        for (int i = 0; i < strangers; ++i) crowd.push_back(std::make_unique<Raw>(server.port()));
+        std::atomic<bool> done{false};
+        std::thread trickle([&] {
+            while (!done) {
+                for (std::size_t i = 0; i < crowd.size(); i += 2) crowd[i]->try_send('P');
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+        });
+        int failures = 0;
+        std::string first_error;
+        for (int round = 0; round < 3; ++round) {
+            // Past the client's idle limit, so each round opens a new connection.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+            for (int i = 0; i < 20; ++i) {
+                try {
+                    g.call("setproperties", {"Title", "r" + std::to_string(round)});
+                } catch (const tervano::TervanoError& e) {
+                    if (failures++ == 0) first_error = e.what();
+                }
+            }
+        }
+        done = true;
+        trickle.join();
+        EXPECT_EQ(failures, 0) << strangers << " strangers: " << first_error;
+    }
 }
 
 }  // namespace

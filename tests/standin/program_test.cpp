@@ -7,10 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tervano/tervano.h"
@@ -156,6 +162,8 @@ TEST(Program, RefusesToStartWithoutAPasswordOrWithOneOnTheCommandLine) {
         {{"--password-file", "/nonexistent/pw"}, "--port is required"},
         {{"--port", "0", "--password-file", "/nonexistent/pw"}, "cannot read the password file /nonexistent/pw"},
         {{"--port", "70000"}, "bad port 70000"},
+        {{"--port", "0", "--pasword=" + kPassword}, "unknown option --pasword"},
+        {{"--port", "0", kPassword}, "unexpected argument"},
     };
     for (const auto& c : cases) {
         Child run = start(c.args, "");
@@ -175,6 +183,69 @@ TEST(Program, APortInUseIsAnError) {
     EXPECT_NE(out.find("could not bind 127.0.0.1:" + std::to_string(port)), std::string::npos) << out;
     kill(first.pid, SIGTERM);
     EXPECT_EQ(first.wait_exit(), 0);
+}
+
+std::string proc_file(pid_t pid, const char* name) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// unsetenv only unlinks the variable: its bytes stayed where anyone allowed
+// to read the process's environment could see them.
+TEST(Program, ThePasswordIsGoneFromTheProcessEnvironment) {
+    Child run = start({"--port", "0"}, kPassword);
+    listened_port(run.read_line());
+    std::string environment = proc_file(run.pid, "environ");
+    EXPECT_FALSE(environment.empty());
+    EXPECT_EQ(environment.find(kPassword), std::string::npos);
+    kill(run.pid, SIGTERM);
+    EXPECT_EQ(run.wait_exit(), 0);
+}
+
+// Peak resident memory of a process in KiB.
+long peak_kib(pid_t pid) {
+    std::string status = proc_file(pid, "status");
+    auto at = status.find("VmHWM:");
+    return at == std::string::npos ? -1 : std::stol(status.substr(at + 6));
+}
+
+// Parallel 256 MiB bodies from peers that have not logged in: refused from
+// their heads, so the server neither holds their bytes nor ends.
+TEST(Program, LargeBodiesFromStrangersAreRefusedUnread) {
+    Child run = start({"--port", "0"}, kPassword);
+    std::uint16_t port = listened_port(run.read_line());
+    long before = peak_kib(run.pid);
+    const std::size_t body = std::size_t{256} << 20;
+    const char* paths[] = {"/call", "/auth/login", "/auth/challenge", "/elsewhere"};
+    std::vector<std::thread> senders;
+    for (int i = 0; i < 8; ++i) {
+        senders.emplace_back([&, i] {
+            int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = htons(port);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0) {
+                std::string head = std::string("POST ") + paths[i % 4] + " HTTP/1.1\r\nContent-Length: " +
+                                   std::to_string(body) + "\r\n\r\n";
+                ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+                std::string chunk(1 << 20, '[');
+                for (std::size_t sent = 0; sent < body; sent += chunk.size())
+                    if (::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) <= 0) break;
+            }
+            ::close(fd);
+        });
+    }
+    for (auto& t : senders) t.join();
+    long peak = peak_kib(run.pid);
+    EXPECT_GT(before, 0);
+    EXPECT_LT(peak - before, 64 * 1024) << "peak " << peak << " KiB";
+    {
+        auto [s, g] = halvora::tervano::new_server("127.0.0.1", port, kPassword);
+        EXPECT_NO_THROW(g.call("setproperties", {"Title", "still up"}));
+    }
+    kill(run.pid, SIGTERM);
+    EXPECT_EQ(run.wait_exit(), 0);
 }
 
 }  // namespace

@@ -126,5 +126,24 @@ TEST_F(Protocol, MalformedBodiesAreRefusedAsCalls) {
     EXPECT_TRUE(server.boreholes().empty());
 }
 
+// Decoding recursed once per level: this many nested arrays overflowed the
+// server's stack. Refused as a failed call; the session goes on.
+TEST_F(Protocol, DeeplyNestedValuesAreRefused) {
+    Login l = login();
+    const std::size_t levels = 100000;
+    std::string deep = R"({"op":"call","target":"g","name":"setproperties","args":["Title",)" +
+                       std::string(levels, '[') + std::string(levels, ']') + "]}";
+    auto res = send(l, 1, deep);
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200);
+    json reply = json::parse(res->body);
+    EXPECT_EQ(reply["ok"], false);
+    EXPECT_NE(reply["error"].get<std::string>().find("nested deeper than 64 levels"), std::string::npos) << res->body;
+    EXPECT_EQ(send(l, 2, kTitle)->status, 200);
+    // Brackets inside a text are not nesting.
+    std::string text = R"({"op":"call","target":"g","name":"setproperties","args":["Title",")" + std::string(1000, '[') + R"("]})";
+    EXPECT_EQ(json::parse(send(l, 3, text)->body)["ok"], true);
+}
+
 }  // namespace
 }  // namespace halvora::standin

@@ -154,6 +154,12 @@ TEST(Transport, BrokenRepliesAreTransportErrors) {
              return http("{oops", "X-Trv-Mac: " + signed_reply("{oops", r, k) + "\r\n");
          },
          "sent a garbled reply"},
+        {"nested past the limit",  // decoding recursed once per level and overflowed the stack
+         [&](const Request& r, const wire::MacKey& k) {
+             const std::string body = R"({"ok":true,"result":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+             return http(body, "X-Trv-Mac: " + signed_reply(body, r, k) + "\r\n");
+         },
+         "nested deeper than 64 levels"},
         {"no truth value ok",
          [&](const Request& r, const wire::MacKey& k) {
              const std::string body = R"({"ok":"yes","result":1})";
