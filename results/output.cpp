@@ -1,0 +1,1 @@
+namespace halvora::results {}
