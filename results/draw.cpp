@@ -1,4 +1,5 @@
 // draw_contours: one column of a results sheet as a plan view.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
