@@ -16,13 +16,6 @@ namespace halvora::standin::detail {
 // "None", "a whole number", "a text", ...: how refusals name a value's kind.
 const char* kind_name(Value::Kind kind);
 
-// Argument checks shared by the command handlers; each refusal names the command.
-std::string arg_text(const Value& v);  // "a text (\"x\")"
-void expect_count(const std::string& command, const std::vector<Value>& args, std::size_t n, const char* shape);
-double number_arg(const std::string& command, const std::vector<Value>& args, std::size_t pos, const char* what);
-// (x, y, z) as a list of three numbers.
-bool as_triple(const Value& v, double out[3]);
-
 // A refusal that goes back to the caller as the call's error text.
 class CallError : public std::runtime_error {
 public:
@@ -78,58 +71,43 @@ public:
     std::optional<ObjectInfo> object_named(std::string_view name) const;
     std::vector<ObjectInfo> zones(std::size_t layer) const;
 
+    // --- for the command handlers (commands.h) ---
+
+    void set_mode(Mode mode) { mode_ = mode; }
+    OrderedMap<std::string, Value>& properties() { return properties_; }
+    void set_contour(std::vector<std::pair<double, double>> corners) { contour_ = std::move(corners); }
+
+    // A new object; with a prefix it gets the default name <prefix>_<n>.
+    Object& create(const std::string& type, const std::string& prefix);
+    Object* find(const std::string& id);
+    const Object* find(const std::string& id) const;
+    Object& at(std::uint64_t num) { return objects_.at(num); }
+    const Object& at(std::uint64_t num) const { return objects_.at(num); }
+    // The objects of one type, in creation order.
+    const std::vector<std::uint64_t>& of_type(const std::string& type) const;
+    // The argument as an object of the type; refuses anything else.
+    Object& object_arg(const Value& v, const std::string& command, std::size_t pos, std::string_view type);
+    // Refuses `what` unless the project is in one of the modes.
+    void require_mode(const std::vector<Mode>& allowed, const std::string& what) const;
+
+    // For tests: beam over several lines answers with one beam object.
+    void set_beam_returns_one(bool one) { beam_returns_one_ = one; }
+    bool beam_returns_one() const { return beam_returns_one_; }
+    std::size_t object_count() const { return objects_.size(); }
+
 private:
     struct Collection {
         std::string name;
         std::vector<std::uint64_t> items;
     };
 
-    Object& create(const std::string& type, const std::string& prefix);
-    Object* find(const std::string& id);
-    const Object* find(const std::string& id) const;
-    Object& object_arg(const Value& v, const std::string& command, std::size_t pos, std::string_view type);
     bool is_collection(const std::string& id) const { return id.rfind("coll:", 0) == 0; }
     Collection collection(const std::string& id) const;
     ObjectInfo info(const Object& o) const;
     Value resolved(const Value& v) const;
-    void require_mode(Mode needed, const std::string& what) const;
 
-    Value call_global(const std::string& name, const std::vector<Value>& args);
-    Value call_object(Object& o, const std::string& name, const std::vector<Value>& args);
     Value get_object(const Object& o, const std::string& name) const;
     void set_object(Object& o, const std::string& name, const Value& value);
-
-    Value cmd_setproperties(const std::vector<Value>& args);
-    Value cmd_borehole(const std::vector<Value>& args);
-    Value cmd_soillayer(const std::vector<Value>& args);
-    Value cmd_soilmat(const std::vector<Value>& args);
-    Value cmd_embeddedbeammat(const std::vector<Value>& args);
-    Value cmd_setmaterial(const std::vector<Value>& args);
-    Value cmd_point(const std::vector<Value>& args);
-    Value cmd_line(const std::vector<Value>& args);
-    Value cmd_embeddedbeam(const std::vector<Value>& args);
-    Value cmd_initializerectangular(const std::vector<Value>& args);
-
-    Value cmd_beammat(const std::vector<Value>& args);
-    Value cmd_platemat(const std::vector<Value>& args);
-    // The superstructure: structure_ops.cpp.
-    Value cmd_beam(const std::vector<Value>& args);
-    Value cmd_surface(const std::vector<Value>& args);
-    Value cmd_plate(const std::vector<Value>& args);
-    Value cmd_interface(const std::string& command, const std::vector<Value>& args);
-    Value cmd_load(const std::string& command, const std::vector<Value>& args);
-    // One object or a list of objects of `type`, as a list of object numbers.
-    std::vector<std::uint64_t> objects_arg(const Value& v, const std::string& command, std::string_view type);
-
-public:
-    // For tests: beam over several lines answers with one beam object.
-    void set_beam_returns_one(bool one) { beam_returns_one_ = one; }
-    std::size_t object_count() const { return objects_.size(); }
-
-private:
-
-    Object& make_point(double x, double y, double z);
-    Object& add_zone(Object& layer, const Object& borehole);
     void link_levels(const Object& zone, const std::string& which, double level);
 
     Mode mode_ = Mode::soil;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ordered/ordered_map.h"
+#include "tervano/typed_value.h"
 
 namespace halvora::standin {
 
@@ -25,31 +26,23 @@ struct ObjectRef {
 };
 
 // A value of the project model or of a logged argument.
-class Value {
+class Value : public tervano::TypedValue<Value, ObjectRef> {
 public:
-    enum class Kind { none, boolean, integer, real, text, list, object };
-
     Value() = default;
-    Value(bool b) : data_(b) {}
-    Value(int n) : data_(static_cast<std::int64_t>(n)) {}
-    Value(std::int64_t n) : data_(n) {}
-    Value(double x) : data_(x) {}
-    Value(const char* s) : data_(std::string(s)) {}
-    Value(std::string s) : data_(std::move(s)) {}
-    Value(std::vector<Value> items) : data_(std::move(items)) {}
-    Value(ObjectRef ref) : data_(std::move(ref)) {}
+    Value(bool b) : TypedValue(Data(b)) {}
+    Value(int n) : TypedValue(Data(static_cast<std::int64_t>(n))) {}
+    Value(std::int64_t n) : TypedValue(Data(n)) {}
+    Value(double x) : TypedValue(Data(x)) {}
+    Value(const char* s) : TypedValue(Data(std::string(s))) {}
+    Value(std::string s) : TypedValue(Data(std::move(s))) {}
+    Value(std::vector<Value> items) : TypedValue(Data(std::move(items))) {}
+    Value(ObjectRef ref) : TypedValue(Data(std::move(ref))) {}
 
-    Kind kind() const { return static_cast<Kind>(data_.index()); }
-    bool is_none() const { return kind() == Kind::none; }
     bool is_number() const { return kind() == Kind::integer || kind() == Kind::real; }
 
-    // Typed reads; a wrong kind throws std::runtime_error.
-    bool as_bool() const;
-    std::int64_t as_int() const;
-    double as_number() const;
-    const std::string& as_text() const;
-    const std::vector<Value>& as_list() const;
-    const ObjectRef& as_object() const;
+    // Typed reads (as_bool ... as_list, and this); a wrong kind throws
+    // std::runtime_error.
+    const ObjectRef& as_object() const { return read<ObjectRef>("an object"); }
 
     // None, True, 20000 (whole), 500.0 (real), "text", [a, b], and an object
     // by its name: Borehole_1. Stable, so tests can compare call texts.
@@ -57,8 +50,7 @@ public:
 
     friend bool operator==(const Value& a, const Value& b) { return a.data_ == b.data_; }
 
-private:
-    std::variant<std::monostate, bool, std::int64_t, double, std::string, std::vector<Value>, ObjectRef> data_;
+    [[noreturn]] static void wrong_kind(const Value& v, const char* wanted);
 };
 
 enum class Mode { soil, structures, mesh, stages };

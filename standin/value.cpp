@@ -3,7 +3,6 @@
 
 #include "standin/project.h"
 #include "standin/standin.h"
-#include "text/number.h"
 
 namespace halvora::standin {
 
@@ -24,72 +23,13 @@ const char* kind_name(Value::Kind k) {
 
 }  // namespace detail
 
-namespace {
-
-using detail::kind_name;
-
-[[noreturn]] void wrong_kind(const Value& v, const char* wanted) {
-    throw std::runtime_error(std::string("Expected ") + wanted + ", got " + kind_name(v.kind()) + ": " + v.text());
-}
-
-std::string quoted(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
-
-}  // namespace
-
-bool Value::as_bool() const {
-    if (auto* b = std::get_if<bool>(&data_)) return *b;
-    wrong_kind(*this, "a truth value");
-}
-
-std::int64_t Value::as_int() const {
-    if (auto* n = std::get_if<std::int64_t>(&data_)) return *n;
-    wrong_kind(*this, "a whole number");
-}
-
-double Value::as_number() const {
-    if (auto* n = std::get_if<std::int64_t>(&data_)) return static_cast<double>(*n);
-    if (auto* x = std::get_if<double>(&data_)) return *x;
-    wrong_kind(*this, "a number");
-}
-
-const std::string& Value::as_text() const {
-    if (auto* s = std::get_if<std::string>(&data_)) return *s;
-    wrong_kind(*this, "a text");
-}
-
-const std::vector<Value>& Value::as_list() const {
-    if (auto* l = std::get_if<std::vector<Value>>(&data_)) return *l;
-    wrong_kind(*this, "a list");
-}
-
-const ObjectRef& Value::as_object() const {
-    if (auto* o = std::get_if<ObjectRef>(&data_)) return *o;
-    wrong_kind(*this, "an object");
+void Value::wrong_kind(const Value& v, const char* wanted) {
+    throw std::runtime_error(std::string("Expected ") + wanted + ", got " + detail::kind_name(v.kind()) + ": " +
+                             v.text());
 }
 
 std::string Value::text() const {
-    switch (kind()) {
-        case Kind::none: return "None";
-        case Kind::boolean: return std::get<bool>(data_) ? "True" : "False";
-        case Kind::integer: return text::format_number(std::get<std::int64_t>(data_));
-        case Kind::real: return text::format_number(std::get<double>(data_));
-        case Kind::text: return quoted(std::get<std::string>(data_));
-        case Kind::list: {
-            std::string out = "[";
-            const auto& l = std::get<std::vector<Value>>(data_);
-            for (std::size_t i = 0; i < l.size(); ++i) out += (i ? ", " : "") + l[i].text();
-            return out + "]";
-        }
-        case Kind::object: return std::get<ObjectRef>(data_).name;
-    }
-    return "?";
+    return written([](const ObjectRef& r) { return r.name; });
 }
 
 std::string_view mode_name(Mode mode) {

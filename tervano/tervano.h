@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "shell/progress.h"
+#include "tervano/typed_value.h"
 
 namespace halvora::tervano {
 
@@ -57,23 +58,21 @@ struct Handle {
 
 // A dynamic value as it crosses the wire: none, truth value, whole number,
 // floating-point number, text, list (tuples are lists) or object handle.
-class Value {
+class Value : public TypedValue<Value, Handle> {
 public:
-    enum class Kind { none, boolean, integer, real, text, list, object };
-
     Value() = default;
-    Value(bool b) : data_(b) {}
+    Value(bool b) : TypedValue(Data(b)) {}
     template <typename T>
         requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-    Value(T n) : data_(static_cast<std::int64_t>(n)) {}
+    Value(T n) : TypedValue(Data(static_cast<std::int64_t>(n))) {}
     template <typename T>
         requires std::is_floating_point_v<T>
-    Value(T x) : data_(static_cast<double>(x)) {}
-    Value(const char* s) : data_(std::string(s)) {}
-    Value(std::string s) : data_(std::move(s)) {}
-    Value(std::string_view s) : data_(std::string(s)) {}
-    Value(std::vector<Value> items) : data_(std::move(items)) {}
-    Value(Handle h) : data_(std::move(h)) {}
+    Value(T x) : TypedValue(Data(static_cast<double>(x))) {}
+    Value(const char* s) : TypedValue(Data(std::string(s))) {}
+    Value(std::string s) : TypedValue(Data(std::move(s))) {}
+    Value(std::string_view s) : TypedValue(Data(std::string(s))) {}
+    Value(std::vector<Value> items) : TypedValue(Data(std::move(items))) {}
+    Value(Handle h) : TypedValue(Data(std::move(h))) {}
     Value(const TervanoObject& object);
 
     static Value none() { return {}; }
@@ -82,17 +81,11 @@ public:
     static Value pair(std::string_view name, Value value) { return list({Value(name), std::move(value)}); }
     static Value point(double x, double y, double z) { return list({x, y, z}); }
 
-    Kind kind() const { return static_cast<Kind>(data_.index()); }
-    bool is_none() const { return kind() == Kind::none; }
     bool is_object() const { return kind() == Kind::object; }
 
-    // Typed reads; a wrong kind throws TervanoError(usage).
-    bool as_bool() const;
-    std::int64_t as_int() const;
-    double as_number() const;  // whole or floating-point
-    const std::string& as_text() const;
-    const std::vector<Value>& as_list() const;
-    const Handle& as_handle() const;
+    // Typed reads (as_bool ... as_list, and these); a wrong kind throws
+    // TervanoError(usage).
+    const Handle& as_handle() const { return read<Handle>("an object handle"); }
     TervanoObject as_object() const;
     TervanoCollection as_collection() const;
 
@@ -114,8 +107,7 @@ public:
     // Debugging text: None, True, 3, 2.5, "text", [a, b], <object id>.
     std::string repr() const;
 
-private:
-    std::variant<std::monostate, bool, std::int64_t, double, std::string, std::vector<Value>, Handle> data_;
+    [[noreturn]] static void wrong_kind(const Value& v, const char* wanted);
 };
 
 // Handle of one object. A default-constructed one is empty and throws

@@ -1,7 +1,6 @@
 #include <string>
 
 #include "tervano/tervano.h"
-#include "text/number.h"
 
 namespace halvora::tervano {
 namespace {
@@ -19,54 +18,14 @@ const char* kind_name(Value::Kind k) {
     return "?";
 }
 
-[[noreturn]] void wrong_kind(const Value& v, const char* wanted) {
+}  // namespace
+
+Value::Value(const TervanoObject& object) : TypedValue(Data(object.handle())) {}
+
+void Value::wrong_kind(const Value& v, const char* wanted) {
     throw TervanoError(TervanoError::Reason::usage,
                        std::string("Expected ") + wanted + " from TERVANO, got " + kind_name(v.kind()) + ": " +
                            v.repr());
-}
-
-std::string quoted(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
-
-}  // namespace
-
-Value::Value(const TervanoObject& object) : data_(object.handle()) {}
-
-bool Value::as_bool() const {
-    if (auto* b = std::get_if<bool>(&data_)) return *b;
-    wrong_kind(*this, "a truth value");
-}
-
-std::int64_t Value::as_int() const {
-    if (auto* n = std::get_if<std::int64_t>(&data_)) return *n;
-    wrong_kind(*this, "a whole number");
-}
-
-double Value::as_number() const {
-    if (auto* n = std::get_if<std::int64_t>(&data_)) return static_cast<double>(*n);
-    if (auto* x = std::get_if<double>(&data_)) return *x;
-    wrong_kind(*this, "a number");
-}
-
-const std::string& Value::as_text() const {
-    if (auto* s = std::get_if<std::string>(&data_)) return *s;
-    wrong_kind(*this, "a text");
-}
-
-const std::vector<Value>& Value::as_list() const {
-    if (auto* l = std::get_if<std::vector<Value>>(&data_)) return *l;
-    wrong_kind(*this, "a list");
-}
-
-const Handle& Value::as_handle() const {
-    if (auto* h = std::get_if<Handle>(&data_)) return *h;
-    wrong_kind(*this, "an object handle");
 }
 
 TervanoObject Value::as_object() const { return TervanoObject(as_handle()); }
@@ -110,21 +69,7 @@ bool operator==(const Value& a, const Value& b) {
 }
 
 std::string Value::repr() const {
-    switch (kind()) {
-        case Kind::none: return "None";
-        case Kind::boolean: return std::get<bool>(data_) ? "True" : "False";
-        case Kind::integer: return text::format_number(std::get<std::int64_t>(data_));
-        case Kind::real: return text::format_number(std::get<double>(data_));
-        case Kind::text: return quoted(std::get<std::string>(data_));
-        case Kind::list: {
-            std::string out = "[";
-            const auto& l = std::get<std::vector<Value>>(data_);
-            for (std::size_t i = 0; i < l.size(); ++i) out += (i ? ", " : "") + l[i].repr();
-            return out + "]";
-        }
-        case Kind::object: return "<" + std::get<Handle>(data_).id + ">";
-    }
-    return "?";
+    return written([](const Handle& h) { return "<" + h.id + ">"; });
 }
 
 }  // namespace halvora::tervano
