@@ -74,9 +74,11 @@ struct StandIn::Impl {
 
     bool keep_log = true;
     std::unique_ptr<detail::CallLogFile> log_file;
+    std::uint64_t served = 0;
 
     // Logs one served call, with its reply (result) or its error.
     void keep(CallRecord& record, nlohmann::ordered_json line, const Value* result) {
+        ++served;
         write_line(record, std::move(line), result);
         if (keep_log) log.push_back(std::move(record));
     }
@@ -423,6 +425,16 @@ void StandIn::beam_returns_one_object(bool one) {
 std::size_t StandIn::object_count() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->project.object_count();
+}
+
+void StandIn::clear_project() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->project.reset();
+}
+
+std::uint64_t StandIn::calls_served() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->served;
 }
 
 void StandIn::clear_failures() {

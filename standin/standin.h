@@ -116,6 +116,10 @@ public:
     std::vector<ObjectInfo> plates() const { return objects("Plate"); }
     // How many objects the project holds, of every type.
     std::size_t object_count() const;
+    // Empties the project, as the server's "new" does.
+    void clear_project();
+    // Requests served since the start, whether or not they are logged.
+    std::uint64_t calls_served() const;
 
     // --- the call log: every request after authentication, in order ---
     std::vector<CallRecord> call_log() const;
