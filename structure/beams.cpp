@@ -1,5 +1,4 @@
 #include <map>
-#include <set>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
@@ -122,7 +121,7 @@ LinesDrawn create_beams(const conversion::TervanoModel& tervano_model, Window& w
     update_progress(window, "Importing BeamsAssigns to TERVANO...", 0);
     LinesDrawn lines_drawn;
     OrderedMap<std::string, BeamType> beamtypes;
-    std::set<std::string> missing_sections;
+    MissingSections missing("frame section", "line assigns");
     n = geometry.line_assigns.size();
     i = 0;
     for (const auto& assign : geometry.line_assigns) {
@@ -131,9 +130,7 @@ LinesDrawn create_beams(const conversion::TervanoModel& tervano_model, Window& w
         auto section_it = sections.find(assign.section);
         if (section_it == sections.end()) {
             // Library shapes the reader does not keep: skip the member, not the model.
-            if (missing_sections.insert(assign.section).second)
-                print_line("Warning: the model has no frame section " + quoted(assign.section) +
-                           "; its line assigns are skipped, the first is " + assign.name);
+            missing.skip(assign.section, assign.name);
             continue;
         }
         const auto& [start, end] = found->second;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,19 @@ std::string replace_name_chars(std::string_view name, bool dots);
 // The closed outline of the convex hull of points, first vertex repeated last;
 // empty when the points do not span an area (fewer than three off one line).
 std::vector<PlanPoint> hull_outline(std::vector<PlanPoint> points);
+
+// Sections an assign names that the model lacks: each is reported once, at
+// its first assign, and its assigns are left out instead of ending the task.
+class MissingSections {
+public:
+    MissingSections(const char* property, const char* assigns) : property_(property), assigns_(assigns) {}
+    void skip(const std::string& section, const std::string& assign);
+
+private:
+    const char* property_;
+    const char* assigns_;
+    std::set<std::string> reported_;
+};
 
 // Least plan distance from p to the polyline through outline.
 double distance_to_outline(PlanPoint p, const std::vector<PlanPoint>& outline);

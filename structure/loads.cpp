@@ -18,63 +18,82 @@ const Value& drawn_at(const OrderedMap<std::string, Value>& drawn, const std::st
     return it->second;
 }
 
+// What the two load tasks differ in, besides their lookups.
+struct LoadTask {
+    const char* start_line;
+    const char* loop_text;
+    const char* done_text;
+    const char* error_label;
+    const char* operation;
+    const char* component;
+};
+
+struct Target {
+    Value object;
+    double value = 0.0;
+    std::string load_cases;
+};
+
+// lookup(key, record) -> Target, the guarded part; name(key) -> the name before "_" + load cases.
+template <class LoadMap, class Lookup, class Name>
+void create_loads(const LoadTask& task, const LoadMap& loads, Lookup lookup, Name name, Window& window,
+                  const Pause& pause) {
+    print_line(task.start_line);
+    update_progress(window, task.loop_text, 0);
+    std::size_t i = 0;
+    const std::size_t total_length = loads.size();
+    for (const auto& [location, record] : loads) {
+        Target target;
+        try {
+            target = lookup(location, record);
+        } catch (const std::exception& e) {
+            print_line(std::string(task.error_label) + " " + e.what());
+            continue;
+        }
+        const Value load = g_i.call(task.operation, {target.object, task.component, -target.value});
+        load.rename(name(location) + "_" + target.load_cases);
+        update_progress(window, task.loop_text, progress_value(i, total_length, 100));
+        ++i;
+    }
+    update_progress(window, task.done_text, 100);
+    pause(std::chrono::seconds(1));
+}
+
 }  // namespace
 
 void create_beam_loads(const conversion::TervanoModel& tervano_model, const LinesDrawn& lines_drawn,
                        Window& window, const Pause& pause) {
-    print_line("Creating beam/line loads...");
-    update_progress(window, "Importing Beam/Line loads to TERVANO...", 0);
-    const auto& line_loads = tervano_model.loads.line_loads;
-    std::size_t i = 0;
-    const std::size_t total_length = line_loads.size();
-    for (const auto& [line_load_loc, line_load] : line_loads) {
-        double value = 0.0;
-        std::string load_cases;
-        Value line_g;
-        try {
-            value = line_load.value;
-            load_cases = line_load.load_case;
-            line_g = drawn_at(lines_drawn, line_load_loc)[2];
-        } catch (const std::exception& e) {
-            print_line(std::string("Line load error :  ") + e.what());
-            continue;
-        }
-        const Value lineload_g = g_i.call("lineload", {line_g, "qz_start", -value});
+    static const LoadTask task{"Creating beam/line loads...", "Importing Beam/Line loads to TERVANO...",
+                               "Importing Beam/Line loads to TERVANO...is Done!", "Line load error : ", "lineload",
+                               "qz_start"};
+    create_loads(
+        task, tervano_model.loads.line_loads,
+        [&](const std::string& location, const conversion::FactoredLineLoad& load) {
+            Target t;
+            t.value = load.value;
+            t.load_cases = load.load_case;
+            t.object = drawn_at(lines_drawn, location)[2];
+            return t;
+        },
         // Line-load names keep their dots.
-        lineload_g.rename(replace_name_chars(line_load_loc, false) + "_" + load_cases);
-        update_progress(window, "Importing Beam/Line loads to TERVANO...", progress_value(i, total_length, 100));
-        ++i;
-    }
-    update_progress(window, "Importing Beam/Line loads to TERVANO...is Done!", 100);
-    pause(std::chrono::seconds(1));
+        [](const std::string& location) { return replace_name_chars(location, false); }, window, pause);
 }
 
 void create_floor_loads(const conversion::TervanoModel& tervano_model, const AreasDrawn& areas_drawn,
                         Window& window, const Pause& pause) {
-    print_line("Creating floor loads...");
-    update_progress(window, "Importing floor loads to TERVANO...", 0);
-    const auto& surface_loads = tervano_model.loads.surface_loads;
-    std::size_t i = 0;
-    const std::size_t total_length = surface_loads.size();
-    for (const auto& [surface_load_loc, surface_load] : surface_loads) {
-        Value surface_g;
-        double value = 0.0;
-        std::string load_cases;
-        try {
-            surface_g = drawn_at(areas_drawn, surface_load_loc);
-            value = surface_load.value;
-            load_cases = surface_load.load_case;
-        } catch (const std::exception& e) {
-            print_line(std::string("Floor load error :  ") + e.what());
-            continue;
-        }
-        const Value surfaceload_g = g_i.call("surfload", {surface_g, "sigz", -value});
-        surfaceload_g.rename(sanitize_object_name(surface_load_loc) + "_" + load_cases);
-        update_progress(window, "Importing floor loads to TERVANO...", progress_value(i, total_length, 100));
-        ++i;
-    }
-    update_progress(window, "Importing floor loads to TERVANO...is Done!", 100);
-    pause(std::chrono::seconds(1));
+    static const LoadTask task{"Creating floor loads...", "Importing floor loads to TERVANO...",
+                               "Importing floor loads to TERVANO...is Done!", "Floor load error : ", "surfload",
+                               "sigz"};
+    create_loads(
+        task, tervano_model.loads.surface_loads,
+        [&](const std::string& location, const conversion::FactoredSurfaceLoad& load) {
+            Target t;
+            t.object = drawn_at(areas_drawn, location);
+            t.value = load.value;
+            t.load_cases = load.load_case;
+            return t;
+        },
+        [](const std::string& location) { return sanitize_object_name(location); }, window, pause);
 }
 
 }  // namespace halvora::structure

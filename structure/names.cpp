@@ -1,6 +1,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "shell/progress.h"
 #include "structure/detail.h"
 #include "structure/structure.h"
 #include "text/number.h"
@@ -31,6 +32,12 @@ std::string replace_name_chars(std::string_view name, bool dots) {
         else out += c;
     }
     return out;
+}
+
+void MissingSections::skip(const std::string& section, const std::string& assign) {
+    if (reported_.insert(section).second)
+        print_line(std::string("Warning: the model has no ") + property_ + " " + quoted(section) + "; its " +
+                   assigns_ + " are skipped, the first is " + assign);
 }
 
 }  // namespace detail

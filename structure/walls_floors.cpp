@@ -2,7 +2,6 @@
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <set>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -137,7 +136,7 @@ AreasDrawn create_walls_floors(const conversion::TervanoModel& tervano_model, Wi
     // Slab types, each with its plate material from its first area assign.
     AreasDrawn areas_drawn;
     OrderedMap<std::string, SlabType> slabtypes;
-    std::set<std::string> missing_sections;
+    MissingSections missing("shell property", "area assigns");
     update_progress(window, "Importing AreaAssigns to TERVANO...", 0);
     total_length = geometry.area_assigns.size();
     i = 0;
@@ -147,9 +146,7 @@ AreasDrawn create_walls_floors(const conversion::TervanoModel& tervano_model, Wi
         auto section = plate_sections.find(assign.section);
         if (section == plate_sections.end()) {
             // Slab records the reader skips: leave out the area, not the model.
-            if (missing_sections.insert(assign.section).second)
-                print_line("Warning: the model has no shell property " + quoted(assign.section) +
-                           "; its area assigns are skipped, the first is " + assign.name);
+            missing.skip(assign.section, assign.name);
             continue;
         }
         const conversion::PlateSection& s = section->second;

@@ -32,25 +32,11 @@ ModelBuilder frame() {
     return b;
 }
 
-struct BeamRun {
-    LinesDrawn lines_drawn;
-    std::string printed;
-    std::vector<std::string> commands;
-};
+using BeamRun = Captured<LinesDrawn>;
 
 BeamRun run(Session& s, const conv::TervanoModel& m, RecordingWindow& w, PauseLog* pauses = nullptr) {
     PauseLog local;
-    ::testing::internal::CaptureStdout();
-    BeamRun r;
-    try {
-        r.lines_drawn = create_beams(m, w, (pauses ? pauses : &local)->pause());
-    } catch (...) {
-        ::testing::internal::GetCapturedStdout();
-        throw;
-    }
-    r.printed = ::testing::internal::GetCapturedStdout();
-    r.commands = s.take_commands();
-    return r;
+    return captured(s, [&] { return create_beams(m, w, (pauses ? pauses : &local)->pause()); });
 }
 
 TEST(Beams, CallSequenceOfASmallFrame) {
@@ -100,9 +86,9 @@ TEST(Beams, CallSequenceOfASmallFrame) {
     EXPECT_EQ(pauses.pauses, std::vector<std::chrono::milliseconds>{std::chrono::seconds(1)});
 
     // Each entry is what line returned: [start point, end point, line].
-    ASSERT_EQ(r.lines_drawn.size(), 3u);
-    EXPECT_EQ(r.lines_drawn.nth(1).first, "C1_Story 1");
-    const auto& drawn = r.lines_drawn.at("B2_Story 1");
+    ASSERT_EQ(r.result.size(), 3u);
+    EXPECT_EQ(r.result.nth(1).first, "C1_Story 1");
+    const auto& drawn = r.result.at("B2_Story 1");
     ASSERT_EQ(drawn.size(), 3u);
     EXPECT_EQ(drawn[0].attr("_trv_type").as_text(), "Point");
     EXPECT_EQ(drawn[2].attr("_trv_type").as_text(), "Line");
@@ -114,7 +100,7 @@ TEST(Beams, AnEmptyModelPostsOnlyTheEndsOfEachPhase) {
     RecordingWindow w;
     BeamRun r = run(s, conv::TervanoModel{}, w);
     EXPECT_TRUE(r.commands.empty());
-    EXPECT_TRUE(r.lines_drawn.empty());
+    EXPECT_TRUE(r.result.empty());
     EXPECT_EQ(w.posts().size(), 6u);
     EXPECT_EQ(r.printed, "Creating beams...\nCreating Beams, Columns....\n");
 }
@@ -130,7 +116,7 @@ TEST(Beams, TypeKeysHoldingNoneGetALineAndNothingMore) {
     Session s;
     RecordingWindow w;
     BeamRun r = run(s, b.m, w);
-    EXPECT_EQ(r.lines_drawn.size(), 3u);
+    EXPECT_EQ(r.result.size(), 3u);
     EXPECT_EQ(s.server().beams().size(), 1u);
     EXPECT_EQ(s.server().beams()[0].name, "L3_S_none_C30");
     EXPECT_EQ(s.server().objects("BeamMat").size(), 1u);
@@ -189,8 +175,8 @@ TEST(Beams, AnAssignOfAMissingSectionIsSkippedBeforeItsLineIsDrawn) {
     EXPECT_THAT(r.printed, HasSubstr("Warning: the model has no frame section 'HSS8X8'; its line assigns are skipped, "
                                      "the first is A_S\n"));
     EXPECT_EQ(r.printed.find("HSS8X8", r.printed.find("HSS8X8") + 6), std::string::npos) << "warned twice";
-    EXPECT_THAT(r.lines_drawn.nth(0).first, "B_S");
-    EXPECT_EQ(r.lines_drawn.size(), 2u);
+    EXPECT_THAT(r.result.nth(0).first, "B_S");
+    EXPECT_EQ(r.result.size(), 2u);
     EXPECT_EQ(s.server().lines().size(), 2u);
     // Not counted in i, still in the total of 4.
     EXPECT_EQ(w.posts_of("Importing BeamsAssigns to TERVANO..."),

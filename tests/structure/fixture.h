@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -125,5 +126,29 @@ public:
 private:
     halvora::standin::StandIn server_;
 };
+
+template <class R>
+struct Captured {
+    R result;
+    std::string printed;
+    std::vector<std::string> commands;  // what body sent
+};
+
+// Runs body with standard output captured; rethrows what it throws.
+template <class F>
+auto captured(Session& s, F body) -> Captured<decltype(body())> {
+    s.take_commands();
+    Captured<decltype(body())> c;
+    ::testing::internal::CaptureStdout();
+    try {
+        c.result = body();
+    } catch (...) {
+        ::testing::internal::GetCapturedStdout();
+        throw;
+    }
+    c.printed = ::testing::internal::GetCapturedStdout();
+    c.commands = s.take_commands();
+    return c;
+}
 
 }  // namespace structure_test

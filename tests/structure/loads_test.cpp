@@ -30,20 +30,12 @@ AreasDrawn draw_areas(const std::vector<std::string>& keys) {
     return out;
 }
 
-struct LoadRun {
-    std::string printed;
-    std::vector<std::string> commands;
-};
-
 template <class F>
-LoadRun run(Session& s, F body) {
-    s.take_commands();
-    ::testing::internal::CaptureStdout();
-    body();
-    LoadRun r;
-    r.printed = ::testing::internal::GetCapturedStdout();
-    r.commands = s.take_commands();
-    return r;
+Captured<bool> run(Session& s, F body) {
+    return captured(s, [&] {
+        body();
+        return true;
+    });
 }
 
 TEST(Loads, NamesValuesAndCalls) {
@@ -55,7 +47,7 @@ TEST(Loads, NamesValuesAndCalls) {
     const AreasDrawn areas = draw_areas({"F1.5_Story 2"});
     RecordingWindow w;
     PauseLog pauses;
-    LoadRun r = run(s, [&] {
+    auto r = run(s, [&] {
         halvora::structure::create_beam_loads(b.m, lines, w, pauses.pause());
         halvora::structure::create_floor_loads(b.m, areas, w, pauses.pause());
     });
@@ -84,7 +76,7 @@ TEST(Loads, AnEmptyMapPostsTheEndsAndPauses) {
     Session s;
     RecordingWindow w;
     PauseLog pauses;
-    LoadRun r = run(s, [&] { halvora::structure::create_floor_loads(conv::TervanoModel{}, {}, w, pauses.pause()); });
+    auto r = run(s, [&] { halvora::structure::create_floor_loads(conv::TervanoModel{}, {}, w, pauses.pause()); });
     EXPECT_TRUE(r.commands.empty());
     EXPECT_EQ(w.posts(), (Posts{{"Importing floor loads to TERVANO...", 0},
                                 {"Importing floor loads to TERVANO...is Done!", 100}}));
@@ -121,7 +113,7 @@ TEST(Loads, LocationsThatWereNotDrawnAreReportedAndSkipped) {
     const AreasDrawn areas = draw_areas({"F2_S"});
     RecordingWindow w;
     PauseLog pauses;
-    LoadRun r = run(s, [&] {
+    auto r = run(s, [&] {
         halvora::structure::create_beam_loads(b.m, lines, w, pauses.pause());
         halvora::structure::create_floor_loads(b.m, areas, w, pauses.pause());
     });

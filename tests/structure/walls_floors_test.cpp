@@ -14,25 +14,11 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-struct AreaRun {
-    AreasDrawn areas_drawn;
-    std::string printed;
-    std::vector<std::string> commands;
-};
+using AreaRun = Captured<AreasDrawn>;
 
 AreaRun run(Session& s, const conv::TervanoModel& m, RecordingWindow& w, PauseLog* pauses = nullptr) {
     PauseLog local;
-    AreaRun r;
-    ::testing::internal::CaptureStdout();
-    try {
-        r.areas_drawn = create_walls_floors(m, w, (pauses ? pauses : &local)->pause());
-    } catch (...) {
-        r.printed = ::testing::internal::GetCapturedStdout();
-        throw;
-    }
-    r.printed = ::testing::internal::GetCapturedStdout();
-    r.commands = s.take_commands();
-    return r;
+    return captured(s, [&] { return create_walls_floors(m, w, (pauses ? pauses : &local)->pause()); });
 }
 
 // A square of corners 1..4 at level 3.0, in the storey S1 above a base at 0.0.
@@ -67,10 +53,10 @@ TEST(WallsFloors, SurfacesFollowTheSlabTypesNotTheAssigns) {
                             "Plate_1.rename(\"A_S1_S1_C30\")", "Plate_2.rename(\"C_S1_S1_C30\")",
                             "Plate_3.rename(\"B_S1_S2_C40\")"));
     // Surfaces, not plates, in flattening order: A, C, B.
-    ASSERT_EQ(r.areas_drawn.size(), 3u);
-    EXPECT_EQ(r.areas_drawn.nth(1).first, "C_S1");
-    EXPECT_EQ(r.areas_drawn.at("C_S1").attr("Name").as_text(), "Polygon_2");
-    EXPECT_EQ(r.areas_drawn.at("B_S1").attr("_trv_type").as_text(), "Surface");
+    ASSERT_EQ(r.result.size(), 3u);
+    EXPECT_EQ(r.result.nth(1).first, "C_S1");
+    EXPECT_EQ(r.result.at("C_S1").attr("Name").as_text(), "Polygon_2");
+    EXPECT_EQ(r.result.at("B_S1").attr("_trv_type").as_text(), "Surface");
 
     EXPECT_EQ(w.posts(), (Posts{{"Creating surfaces for TERVANO...", 0},
                                 {"Creating surfaces for TERVANO...", 0},
@@ -204,7 +190,7 @@ TEST(WallsFloors, AnAssignOfAMissingShellPropertyIsSkippedWithOneWarning) {
                                      "skipped, the first is A_S1\n"));
     EXPECT_EQ(r.printed.find("DECK1", r.printed.find("DECK1") + 5), std::string::npos) << "warned twice";
     EXPECT_THAT(r.printed, HasSubstr("total_length of surfaces= 2\n"));
-    EXPECT_EQ(r.areas_drawn.size(), 2u);
+    EXPECT_EQ(r.result.size(), 2u);
     EXPECT_EQ(w.posts_of("Importing AreaAssigns to TERVANO..."),
               (Posts{{"Importing AreaAssigns to TERVANO...", 0},
                      {"Importing AreaAssigns to TERVANO...", 0},
