@@ -388,7 +388,9 @@ Workbook Workbook::open(const std::string& path, Limits limits) {
 }
 
 Sheet Workbook::sheet(std::size_t index) const {
-    const auto& [name, part] = impl_->sheets.at(index);
+    // Plain references, not a structured binding: clang 14 (the fuzz build) cannot capture those.
+    const std::string& name = impl_->sheets.at(index).first;
+    const std::string& part = impl_->sheets.at(index).second;
     auto bad = [&](std::string_view ref, std::string_view what) {
         impl_->fail(fmt::format("sheet '{}' ({}) is malformed: cell {} {}", name, part, ref, what));
     };

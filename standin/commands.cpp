@@ -161,7 +161,9 @@ void check_props(const std::string& who, const Properties& props, const std::vec
         for (std::size_t i = 0; i < spec.choices.size(); ++i) out += (i ? ", " : "") + std::string(spec.choices[i]);
         return out;
     };
-    for (const auto& [name, value] : props) {
+    for (const auto& prop : props) {
+        const std::string& name = prop.first;  // not a binding: clang 14 (the fuzz build) cannot capture those
+        const Value& value = prop.second;
         auto spec = std::find_if(specs.begin(), specs.end(), [&](const PropSpec& s) { return name == s.name; });
         if (spec == specs.end()) throw CallError(who + ": " + what + " has no property '" + name + "'");
         auto bad = [&](const char* wanted) {

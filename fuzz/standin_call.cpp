@@ -1,0 +1,44 @@
+// The stand-in's call parser and commands on any request body of a logged-in
+// session: an answer, never a crash.
+#include <nlohmann/json.hpp>
+
+#include "fuzz/exchange.h"
+#include "standin/standin.h"
+#include "tervano/wire.h"
+
+namespace wire = halvora::tervano::wire;
+using halvora::fuzz::body_of;
+using halvora::fuzz::exchange;
+using halvora::fuzz::post;
+
+static halvora::standin::StandIn* server;
+static std::string session;
+static wire::MacKey* key;
+static std::uint64_t seq = 0;
+
+static std::string call(std::string_view body) {
+    ++seq;
+    std::string headers = std::string(wire::kSessionHeader) + ": " + session + "\r\n" + wire::kSeqHeader + ": " +
+                          std::to_string(seq) + "\r\n" + wire::kMacHeader + ": " +
+                          wire::request_mac(*key, session, seq, body) + "\r\n";
+    return exchange(server->port(), post(wire::kCallPath, body, headers));
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const std::string password = "fuzz password";
+    server = new halvora::standin::StandIn(password);
+    server->keep_call_log(false);
+    auto challenge = nlohmann::json::parse(body_of(exchange(server->port(), post(wire::kChallengePath, "{}"))));
+    std::string c = challenge["challenge"], n = wire::random_hex(32);
+    nlohmann::json login = {{"challenge", c}, {"nonce", n}, {"mac", wire::login_mac(password, c, n)}};
+    session = nlohmann::json::parse(body_of(exchange(server->port(), post(wire::kLoginPath, login.dump()))))["session"];
+    key = new wire::MacKey(wire::session_key(password, c, n));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // A fresh project now and then keeps the model, and the memory, small.
+    if (seq % 512 == 0) call(R"({"op":"call","target":"s","name":"new","args":[]})");
+    call({reinterpret_cast<const char*>(data), size});
+    return 0;
+}
