@@ -1,0 +1,145 @@
+// Faults of the scripting server in the middle of a stage, through the
+// command-line runner (the window's own loop, runner and stage table): the
+// task's error in the pane, the later stages dropped, the run's closing lines.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "standin/standin.h"
+#include "tools/convert-cli/convert_cli.h"
+
+extern char** environ;
+
+namespace halvora::convert_cli {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const std::string kPassword = "pw faults";
+const std::string kExamples = HALVORA_SOURCE_DIR "/examples/";
+
+Options base_options(std::uint16_t port) {
+    Options o;
+    o.etabs_file = kExamples + "tower.e2k";
+    o.ground_file = kExamples + "ground.xlsx";
+    o.port = port;
+    o.password = kPassword;
+    o.pause = false;
+    o.stages = {"-PARSE_ETABS-", "-READ_PILE_LOC-", "-SOIL_LAYERS-", "-CREATE_RAFT_PILE-", "-CREATE_BEAMS-"};
+    return o;
+}
+
+std::vector<std::string> run_lines(const Options& o, Report& report, const TaskHook& hook = {}) {
+    testing::internal::CaptureStdout();
+    report = run(o, hook);
+    std::vector<std::string> out;
+    std::istringstream in(testing::internal::GetCapturedStdout());
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+// The lines after the failing task's own "Starting" line: its error, the
+// runner's, the closing lines and nothing else.
+void expect_failure_ends_the_run(const std::vector<std::string>& lines, const std::string& task,
+                                 const std::string& error_part) {
+    auto start = std::find(lines.begin(), lines.end(), "Starting " + task + "...");
+    ASSERT_NE(start, lines.end()) << ::testing::PrintToString(lines);
+    std::vector<std::string> after(start + 1, lines.end());
+    auto runner_line = std::find_if(after.begin(), after.end(), [&](const std::string& l) {
+        return l.rfind("Error in " + task + ": ", 0) == 0 && l.find(error_part) != std::string::npos;
+    });
+    ASSERT_NE(runner_line, after.end()) << ::testing::PrintToString(after);
+    EXPECT_THAT(after, Not(Contains(HasSubstr("Starting "))));
+    EXPECT_THAT(after, Not(Contains(task + " completed successfully!")));
+    ASSERT_GE(after.size(), 2u);
+    EXPECT_EQ(after[after.size() - 2], "Conversion process completed!");
+    EXPECT_EQ(after.back().rfind("Time spent  ", 0), 0u);
+}
+
+TEST(Faults, ARefusalInTheMiddleOfAStageEndsThatTaskAndDropsTheRest) {
+    standin::StandIn server(kPassword);
+    // Refused from the soil stage on, after its project settings were taken.
+    Report report;
+    auto lines = run_lines(base_options(server.port()), report, [&](const std::string& task, bool starting) {
+        if (starting && task == "initiate_tervano_model") server.fail_command("soillayer", "Injected refusal");
+    });
+    EXPECT_FALSE(report.succeeded);
+    expect_failure_ends_the_run(lines, "initiate_tervano_model", "Injected refusal");
+    EXPECT_TRUE(server.embedded_beams().empty());
+}
+
+struct Program {
+    pid_t pid = -1;
+    std::uint16_t port = 0;
+};
+
+// The stand-in as a program of its own, so it can be killed.
+Program start_standin(const std::string& call_log) {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::vector<std::string> args = {STANDIN_PROGRAM, "--port", "0", "--call-log", call_log};
+    std::vector<std::string> env = {"TERVANO_STANDIN_PASSWORD=" + kPassword};
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    Program p;
+    EXPECT_EQ(posix_spawn(&p.pid, STANDIN_PROGRAM, &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string line;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') line += c;
+    close(fds[0]);
+    p.port = static_cast<std::uint16_t>(std::stoi(line.substr(line.rfind(':') + 1)));
+    return p;
+}
+
+std::size_t lines_in(const std::string& path) {
+    std::ifstream in(path);
+    std::size_t n = 0;
+    for (std::string line; std::getline(in, line);) ++n;
+    return n;
+}
+
+TEST(Faults, AServerKilledInTheMiddleOfAStageEndsThatTaskAndDropsTheRest) {
+    std::string log = testing::TempDir() + "faults_killed_" + std::to_string(getpid()) + ".jsonl";
+    Program standin = start_standin(log);
+    std::thread killer;
+    Report report;
+    auto lines = run_lines(base_options(standin.port), report, [&](const std::string& task, bool starting) {
+        if (!starting || task != "create_raft_pile") return;
+        // Killed once the pile stage has made a few calls of its own.
+        std::size_t at_start = lines_in(log);
+        killer = std::thread([&, at_start] {
+            while (lines_in(log) < at_start + 5) std::this_thread::sleep_for(std::chrono::microseconds(200));
+            kill(standin.pid, SIGKILL);
+        });
+    });
+    if (killer.joinable()) killer.join();
+    int status = 0;
+    waitpid(standin.pid, &status, 0);
+    EXPECT_FALSE(report.succeeded);
+    expect_failure_ends_the_run(lines, "create_raft_pile", "TERVANO scripting server");
+    std::remove(log.c_str());
+}
+
+}  // namespace
+}  // namespace halvora::convert_cli
