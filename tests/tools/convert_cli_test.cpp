@@ -95,7 +95,9 @@ TEST_F(ConvertCli, AFailingOrUnreadyStageIsAFailedRun) {
         server.fail_command("gotosoil", "Injected failure");
         auto [report, lines] = run_captured(o);
         EXPECT_FALSE(report.succeeded) << c.stages.back();
-        if (c.line) EXPECT_NE(find_line(lines, c.line), std::string::npos) << c.line;
+        if (c.line) {
+            EXPECT_NE(find_line(lines, c.line), std::string::npos) << c.line;
+        }
     }
 }
 
