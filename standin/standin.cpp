@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <algorithm>
 #include <deque>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -24,9 +25,19 @@ namespace wire = tervano::wire;
 
 namespace {
 
-constexpr std::size_t kMaxPendingChallenges = 256;
 constexpr std::size_t kMaxSessions = 1024;  // the oldest goes first
-constexpr auto kChallengeLifetime = std::chrono::seconds(60);
+constexpr auto kLoginLifetime = std::chrono::seconds(60);
+// Each answered login challenge lets its peer try one password, so every
+// login takes a token from a shared budget until its client proves the
+// password, which gives the token back: failed and abandoned logins use the
+// budget up, right passwords do not.
+constexpr double kLoginBurst = 50;
+constexpr double kLoginTokensPerSecond = 10;
+constexpr auto kLoginTokenWait = std::chrono::seconds(3);  // within the client's 5 s for an answer
+// A connection whose logins keep failing waits longer before each next one.
+constexpr int kFreeStrikes = 3;
+constexpr auto kStrikeDelay = std::chrono::milliseconds(100);  // doubled per further strike
+constexpr auto kMaxStrikeDelay = std::chrono::seconds(4);
 // Logins, refusals and unknown paths never need more; only a logged-in peer
 // may send a large body.
 constexpr std::size_t kMaxSmallBody = 4096;
@@ -40,9 +51,10 @@ struct StandIn::Impl {
         std::shared_ptr<const wire::MacKey> key;
         std::uint64_t last_seq = 0;
     };
-    struct Challenge {
-        std::string nonce;
-        std::chrono::steady_clock::time_point issued;
+    using Clock = std::chrono::steady_clock;
+    struct PendingLogin {
+        wire::Spake2 exchange;
+        Clock::time_point issued;
     };
 
     // The Input server. An Output server, opened by a phase's view, will be a
@@ -53,7 +65,7 @@ struct StandIn::Impl {
         .admit = [this](const detail::HttpRequest& q, std::size_t length) { return admit(q, length); },
         .handle = [this](const detail::HttpRequest& q) { return route(q); },
         .seal = [this](const detail::HttpRequest& q, detail::HttpResponse& r) { seal(q, r); },
-        .closed = {},
+        .closed = [this](std::uint64_t connection) { forget_connection(connection); },
     }};
     std::uint16_t port = 0;
 
@@ -64,7 +76,12 @@ struct StandIn::Impl {
     std::vector<CallRecord> log;
     std::unordered_map<std::string, Session> sessions;
     std::deque<std::string> session_order;
-    std::deque<Challenge> challenges;
+    // A login's state lives on its connection, so no other peer can push it out.
+    std::unordered_map<std::uint64_t, PendingLogin> pending_logins;
+    std::unordered_map<std::uint64_t, int> strikes;  // failed or abandoned logins, by connection
+    double login_tokens = kLoginBurst;
+    Clock::time_point tokens_counted = Clock::now();
+    std::condition_variable login_wake;
 
     bool refuse = false;
     int fail_countdown = 0;  // 0: off
@@ -114,13 +131,15 @@ struct StandIn::Impl {
         return detail::HttpResponse{413, {}, error_body("Request too large").dump()};
     }
 
-    // Replies to a logged-in peer carry the MAC that the client checks.
+    // Every answer to a call of a live session carries the MAC that the
+    // client checks, refusals included.
     void seal(const detail::HttpRequest& req, detail::HttpResponse& res) {
-        if (!res.authenticated) return;
+        if (req.path != wire::kCallPath) return;
         std::string session_id = req.header("x-trv-session");
         std::string seq_text = req.header("x-trv-seq");
         std::uint64_t seq = 0;
-        std::from_chars(seq_text.data(), seq_text.data() + seq_text.size(), seq);
+        auto [p, ec] = std::from_chars(seq_text.data(), seq_text.data() + seq_text.size(), seq);
+        if (ec != std::errc() || p != seq_text.data() + seq_text.size()) return;
         std::shared_ptr<const wire::MacKey> key;
         {
             std::lock_guard lock(mutex);
@@ -128,7 +147,7 @@ struct StandIn::Impl {
             if (it == sessions.end()) return;
             key = it->second.key;
         }
-        res.headers.emplace_back(wire::kMacHeader, wire::reply_mac(*key, session_id, seq, res.body));
+        res.headers.emplace_back(wire::kMacHeader, wire::reply_mac(*key, session_id, seq, res.status, res.body));
     }
 
     detail::HttpResponse route(const detail::HttpRequest& req) {
@@ -146,55 +165,114 @@ struct StandIn::Impl {
         return res;
     }
 
-    void on_challenge(const detail::HttpRequest&, detail::HttpResponse& res) {
-        std::string nonce = wire::random_hex(32);
-        {
-            std::lock_guard lock(mutex);
-            auto now = std::chrono::steady_clock::now();
-            while (!challenges.empty() &&
-                   (challenges.size() >= kMaxPendingChallenges || now - challenges.front().issued > kChallengeLifetime))
-                challenges.pop_front();
-            challenges.push_back({nonce, now});
+    static std::string text_field(const std::string& body, const char* key) {
+        json j = tervano::codec::too_deep(body) ? json() : json::parse(body, nullptr, false);
+        auto it = j.is_object() ? j.find(key) : j.end();
+        return j.is_object() && it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+    }
+
+    static void answer(detail::HttpResponse& res, int status, const std::string& message) {
+        res.status = status;
+        res.body = error_body(message).dump();
+    }
+
+    // Waits with the lock held until ready() or the deadline; false when the
+    // deadline came first, the server stops or the peer's connection goes.
+    template <typename Ready>
+    bool wait_for_login(std::unique_lock<std::mutex>& lock, const detail::HttpRequest& req, Clock::time_point deadline,
+                        Ready ready) {
+        while (!ready()) {
+            if (stopping || (req.gone && *req.gone) || Clock::now() >= deadline) return false;
+            login_wake.wait_until(lock, std::min(deadline, Clock::now() + std::chrono::milliseconds(50)));
         }
-        res.body = json{{"challenge", nonce}}.dump();
+        return true;
+    }
+
+    bool take_login_token(std::unique_lock<std::mutex>& lock, const detail::HttpRequest& req) {
+        auto counted = [&] {
+            auto now = Clock::now();
+            std::chrono::duration<double> spent = now - tokens_counted;
+            login_tokens = std::min(kLoginBurst, login_tokens + spent.count() * kLoginTokensPerSecond);
+            tokens_counted = now;
+            return login_tokens >= 1;
+        };
+        if (!wait_for_login(lock, req, Clock::now() + kLoginTokenWait, counted)) return false;
+        login_tokens -= 1;
+        return true;
+    }
+
+    void give_login_token_back() {
+        login_tokens = std::min(kLoginBurst, login_tokens + 1);
+        login_wake.notify_one();
+    }
+
+    // The client's share: the server answers with its own and proves that it
+    // knows the password. The client proves it in the login that follows.
+    void on_challenge(const detail::HttpRequest& req, detail::HttpResponse& res) {
+        std::string share = text_field(req.body, "share");
+        if (share.empty()) return answer(res, 401, "Login refused: the challenge request carries no share");
+        std::unique_lock lock(mutex);
+        if (refuse) return answer(res, 403, "The password was refused by the TERVANO scripting server");
+        // A login left unfinished on this connection counts as a failed one.
+        if (pending_logins.erase(req.connection)) ++strikes[req.connection];
+        if (auto it = strikes.find(req.connection); it != strikes.end() && it->second >= kFreeStrikes) {
+            auto delay = kStrikeDelay * (1LL << std::min(it->second - kFreeStrikes, 8));
+            auto until = Clock::now() + std::min<Clock::duration>(delay, kMaxStrikeDelay);
+            wait_for_login(lock, req, until, [] { return false; });
+            if (stopping || (req.gone && *req.gone)) return answer(res, 503, "The server is stopping");
+        }
+        if (!take_login_token(lock, req))
+            return answer(res, 429, "Too many failed logins at this server; try again in a moment");
+        lock.unlock();
+        std::optional<wire::Spake2> exchange;
+        bool valid = false;
+        try {
+            exchange.emplace(wire::Spake2::Side::server, password);
+            valid = exchange->finish(share);
+        } catch (const std::exception&) {
+        }
+        lock.lock();
+        if (!valid) {
+            give_login_token_back();  // nothing was learned from this one
+            return answer(res, 401, "Login refused: the challenge request carries no valid share");
+        }
+        res.body = json{{"share", exchange->share()}, {"confirmation", exchange->server_confirmation()}}.dump();
+        pending_logins.insert_or_assign(req.connection, PendingLogin{std::move(*exchange), Clock::now()});
     }
 
     void on_login(const detail::HttpRequest& req, detail::HttpResponse& res) {
-        json body = tervano::codec::too_deep(req.body) ? json() : json::parse(req.body, nullptr, false);
-        auto text = [&](const char* key) {
-            return body.is_object() && body.contains(key) && body[key].is_string() ? body[key].get<std::string>()
-                                                                                    : std::string();
-        };
-        std::string nonce = text("challenge"), client_nonce = text("nonce"), mac = text("mac");
+        std::string confirmation = text_field(req.body, "confirmation");
         std::lock_guard lock(mutex);
+        auto it = pending_logins.find(req.connection);
+        if (it == pending_logins.end())
+            return answer(res, 401, "Login refused: no login challenge is pending on this connection");
         // A challenge serves one login only, right or wrong.
-        bool known = false;
-        auto now = std::chrono::steady_clock::now();
-        for (auto it = challenges.begin(); it != challenges.end(); ++it) {
-            if (it->nonce == nonce && !nonce.empty()) {
-                known = now - it->issued <= kChallengeLifetime;
-                challenges.erase(it);
-                break;
-            }
+        PendingLogin login = std::move(it->second);
+        pending_logins.erase(it);
+        if (Clock::now() - login.issued > kLoginLifetime) {
+            ++strikes[req.connection];
+            return answer(res, 401, "Login refused: the login challenge has expired");
         }
-        if (!known || client_nonce.size() < 32) {
-            res.status = 401;
-            res.body = error_body("Login refused: unknown or expired challenge").dump();
-            return;
+        if (!wire::mac_equal(confirmation, login.exchange.client_confirmation())) {
+            ++strikes[req.connection];
+            return answer(res, 403, "The password was refused by the TERVANO scripting server");
         }
-        if (refuse || !wire::mac_equal(mac, wire::login_mac(password, nonce, client_nonce))) {
-            res.status = 403;
-            res.body = error_body("The password was refused by the TERVANO scripting server").dump();
-            return;
-        }
+        give_login_token_back();
+        strikes.erase(req.connection);
         std::string id = wire::random_hex(16);
         if (session_order.size() >= kMaxSessions) {
             sessions.erase(session_order.front());
             session_order.pop_front();
         }
         session_order.push_back(id);
-        sessions[id] = Session{std::make_shared<const wire::MacKey>(wire::session_key(password, nonce, client_nonce)), 0};
-        res.body = json{{"session", id}, {"proof", wire::server_proof(password, nonce, client_nonce)}}.dump();
+        sessions[id] = Session{std::make_shared<const wire::MacKey>(login.exchange.session_key()), 0};
+        res.body = json{{"session", id}}.dump();
+    }
+
+    void forget_connection(std::uint64_t connection) {
+        std::lock_guard lock(mutex);
+        pending_logins.erase(connection);
+        strikes.erase(connection);
     }
 
     // --- calls ---
@@ -335,6 +413,7 @@ void StandIn::stop() {
         d.stopping = true;
     }
     d.released.notify_all();
+    d.login_wake.notify_all();
     d.http.stop();
 }
 

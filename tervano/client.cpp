@@ -46,22 +46,19 @@ public:
 
     void login(const std::string& password) {
         std::lock_guard lock(mutex_);
-        json challenge = post_plain(wire::kChallengePath, json::object(), "the login challenge");
-        std::string nonce = text_field(challenge, "challenge");
-        if (nonce.empty()) throw garbled("the login challenge");
-        std::string client_nonce = wire::random_hex(32);
-        json reply = post_plain(wire::kLoginPath,
-                                {{"challenge", nonce},
-                                 {"nonce", client_nonce},
-                                 {"mac", wire::login_mac(password, nonce, client_nonce)}},
-                                "the login");
-        std::string proof = text_field(reply, "proof");
-        if (!wire::mac_equal(proof, wire::server_proof(password, nonce, client_nonce)))
-            throw TervanoError(Reason::refused, "The server at " + where_ +
-                                                    " could not prove that it knows the password; not connecting");
+        wire::Spake2 exchange(wire::Spake2::Side::client, password);
+        json answer = post_plain(wire::kChallengePath, {{"share", exchange.share()}}, "the login challenge");
+        // The server proves that it knows the password before this side sends
+        // anything more: an impostor learns nothing to guess against.
+        if (!exchange.finish(text_field(answer, "share")) ||
+            !wire::mac_equal(text_field(answer, "confirmation"), exchange.server_confirmation()))
+            throw TervanoError(Reason::refused, "The password was refused by the TERVANO scripting server at " +
+                                                    where_ + " (the server could not prove that it knows the "
+                                                    "password, so nothing more was sent)");
+        json reply = post_plain(wire::kLoginPath, {{"confirmation", exchange.client_confirmation()}}, "the login");
         session_ = text_field(reply, "session");
         if (session_.empty()) throw garbled("the login");
-        key_ = wire::MacKey(wire::session_key(password, nonce, client_nonce));
+        key_ = wire::MacKey(exchange.session_key());
     }
 
     // Sends one operation and returns its "result", or throws with the
@@ -80,8 +77,9 @@ public:
                               {wire::kSeqHeader, std::to_string(seq)},
                               {wire::kMacHeader, wire::request_mac(key_, session_, seq, body)}},
                              body, what, options_.read_timeout);
-        if (res.status == 200 &&
-            !wire::mac_equal(res.header(kMacHeaderLower), wire::reply_mac(key_, session_, seq, res.body)))
+        // Refusals too: otherwise anything on the path could show its own text
+        // as the server's.
+        if (!wire::mac_equal(res.header(kMacHeaderLower), wire::reply_mac(key_, session_, seq, res.status, res.body)))
             throw TervanoError(Reason::transport, "The reply to " + std::string(what) + " from " + where_ +
                                                       " failed its authentication check");
         json reply = parse(res.body, what);

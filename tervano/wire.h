@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -33,11 +34,35 @@ std::string hmac_hex(std::string_view key, std::string_view message);
 // Constant-time comparison of two MACs in hex.
 bool mac_equal(std::string_view a, std::string_view b);
 
-// The login proof the client sends, the proof the server answers with, and the
-// key that authenticates the session's requests and replies.
-std::string login_mac(std::string_view password, std::string_view challenge, std::string_view client_nonce);
-std::string server_proof(std::string_view password, std::string_view challenge, std::string_view client_nonce);
-std::string session_key(std::string_view password, std::string_view challenge, std::string_view client_nonce);
+// One side of the login's key exchange: SPAKE2 over P-256 with the points M
+// and N of RFC 9382. Each side sends its share; neither share nor anything a
+// listener or an impostor sees lets it test password guesses offline, and a
+// side that does not know the password cannot make the other's confirmation.
+class Spake2 {
+public:
+    enum class Side { client, server };
+    // Draws this side's secret; throws std::runtime_error when the group or the
+    // random source fails.
+    Spake2(Side side, std::string_view password);
+    ~Spake2();
+    Spake2(Spake2&&) noexcept;
+    Spake2& operator=(Spake2&&) noexcept;
+
+    // This side's share: an uncompressed point in lowercase hex.
+    const std::string& share() const;
+    // Takes the other side's share; false when it is not a point of the
+    // curve or leads to the point at infinity.
+    bool finish(std::string_view peer_share);
+    // After finish: what each side shows to prove it derived the same key,
+    // and the key that authenticates the session's messages.
+    std::string server_confirmation() const;
+    std::string client_confirmation() const;
+    std::string session_key() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // A session key made ready once: every request and reply of a session is
 // authenticated with it, so the per-message cost matters.
@@ -59,6 +84,8 @@ private:
 };
 
 std::string request_mac(const MacKey& key, std::string_view session, std::uint64_t seq, std::string_view body);
-std::string reply_mac(const MacKey& key, std::string_view session, std::uint64_t seq, std::string_view body);
+// A reply's MAC covers its status too: a refusal is as authentic as a result.
+std::string reply_mac(const MacKey& key, std::string_view session, std::uint64_t seq, int status,
+                      std::string_view body);
 
 }  // namespace halvora::tervano::wire

@@ -102,9 +102,9 @@ TEST(Http, SplitAndPipelinedRequestsAreEachAnsweredInOrder) {
     for (char c : two) raw.send(std::string(1, c));  // one byte per write
     std::string reply = raw.receive();
     auto second = reply.find("HTTP/1.1 404");
-    EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
+    EXPECT_EQ(reply.rfind("HTTP/1.1 401", 0), 0u) << reply;  // a challenge request without a share
     EXPECT_NE(second, std::string::npos) << reply;
-    EXPECT_NE(reply.find("\"challenge\""), std::string::npos);
+    EXPECT_NE(reply.find("carries no share"), std::string::npos);
     EXPECT_FALSE(raw.closed);
 }
 
@@ -115,7 +115,7 @@ TEST(Http, OldHttpAndConnectionCloseEndTheConnection) {
         Raw raw(server.port());
         raw.send(req);
         std::string reply = raw.receive();
-        EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
+        EXPECT_EQ(reply.rfind("HTTP/1.1 401", 0), 0u) << reply;
         EXPECT_NE(reply.find("Connection: close"), std::string::npos) << reply;
         EXPECT_TRUE(raw.closed);
     }
@@ -145,7 +145,8 @@ TEST(Http, TheHeadMayTakeExactly64KiB) {
         Raw raw(server.port());
         raw.send(request_with_head_of(size));
         std::string reply = raw.receive();
-        const char* expected = size <= 65536 ? "HTTP/1.1 200 " : "HTTP/1.1 431 ";
+        // Within the limit, the login refuses the empty body; past it, the transport refuses the head.
+        const char* expected = size <= 65536 ? "HTTP/1.1 401 " : "HTTP/1.1 431 ";
         EXPECT_EQ(reply.rfind(expected, 0), 0u) << size << " -> " << reply.substr(0, 40);
     }
 }

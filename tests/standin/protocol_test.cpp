@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "standin/standin.h"
+#include "tervano/tervano.h"
 #include "tervano/wire.h"
 
 namespace halvora::standin {
@@ -21,26 +26,42 @@ struct Login {
     std::string key;
 };
 
+// The client's side of the login, by hand.
+struct Exchange {
+    wire::Spake2 ours;
+    json answer;
+    int status = 0;
+};
+
 class Protocol : public ::testing::Test {
 protected:
+    void SetUp() override {
+        http.set_keep_alive(true);  // a login's two steps share a connection
+        http.set_tcp_nodelay(true);
+    }
+
     StandIn server{kPassword};
     httplib::Client http{"127.0.0.1", server.port()};
 
-    std::string challenge() {
-        auto res = http.Post(wire::kChallengePath, "{}", wire::kJsonType);
-        return json::parse(res->body)["challenge"].get<std::string>();
+    Exchange challenge(const std::string& password = kPassword, httplib::Client* over = nullptr) {
+        Exchange e{wire::Spake2(wire::Spake2::Side::client, password), {}, 0};
+        auto res = (over ? *over : http).Post(wire::kChallengePath, json{{"share", e.ours.share()}}.dump(), wire::kJsonType);
+        e.status = res->status;
+        e.answer = json::parse(res->body);
+        if (e.status == 200) EXPECT_TRUE(e.ours.finish(e.answer["share"].get<std::string>()));
+        return e;
     }
 
-    httplib::Result login_with(const std::string& c, const std::string& nonce, const std::string& password) {
-        json body = {{"challenge", c}, {"nonce", nonce}, {"mac", wire::login_mac(password, c, nonce)}};
-        return http.Post(wire::kLoginPath, body.dump(), wire::kJsonType);
+    httplib::Result confirm(const std::string& confirmation) {
+        return http.Post(wire::kLoginPath, json{{"confirmation", confirmation}}.dump(), wire::kJsonType);
     }
 
     Login login() {
-        std::string c = challenge(), nonce = wire::random_hex(32);
-        auto res = login_with(c, nonce, kPassword);
+        Exchange e = challenge();
+        EXPECT_EQ(e.answer["confirmation"], e.ours.server_confirmation());
+        auto res = confirm(e.ours.client_confirmation());
         EXPECT_EQ(res->status, 200);
-        return {json::parse(res->body)["session"].get<std::string>(), wire::session_key(kPassword, c, nonce)};
+        return {json::parse(res->body)["session"].get<std::string>(), e.ours.session_key()};
     }
 
     httplib::Result send(const Login& l, std::uint64_t seq, const std::string& body, std::string mac = {}) {
@@ -51,6 +72,11 @@ protected:
     }
 };
 
+bool signed_for(const httplib::Result& res, const Login& l, std::uint64_t seq) {
+    return wire::mac_equal(res->get_header_value(wire::kMacHeader),
+                           wire::reply_mac(wire::MacKey(l.key), l.session, seq, res->status, res->body));
+}
+
 const std::string kTitle = R"({"op":"call","target":"g","name":"setproperties","args":["Title","t"]})";
 
 TEST_F(Protocol, AnAuthenticatedRequestIsAnsweredAndSigned) {
@@ -58,7 +84,7 @@ TEST_F(Protocol, AnAuthenticatedRequestIsAnsweredAndSigned) {
     auto res = send(l, 1, kTitle);
     ASSERT_EQ(res->status, 200);
     EXPECT_EQ(json::parse(res->body)["ok"], true);
-    EXPECT_TRUE(wire::mac_equal(res->get_header_value(wire::kMacHeader), wire::reply_mac(wire::MacKey(l.key), l.session, 1, res->body)));
+    EXPECT_TRUE(signed_for(res, l, 1));
 }
 
 TEST_F(Protocol, RefusesRequestsThatAreNotBoundToTheSession) {
@@ -67,39 +93,60 @@ TEST_F(Protocol, RefusesRequestsThatAreNotBoundToTheSession) {
     struct Case {
         const char* what;
         std::function<httplib::Result()> request;
+        std::uint64_t signed_seq;  // 0: the refusal cannot be signed, no live session is named
     };
     const Case cases[] = {
-        {"replayed", [&] { return send(l, 5, kTitle); }},
-        {"older sequence number", [&] { return send(l, 4, kTitle); }},
-        {"no session", [&] { return http.Post(wire::kCallPath, kTitle, wire::kJsonType); }},
-        {"unknown session", [&] { return send(Login{"feed", l.key}, 6, kTitle); }},
-        {"body changed after signing", [&] { return send(l, 6, kTitle, wire::request_mac(wire::MacKey(l.key), l.session, 6, "{}")); }},
-        {"signed with the wrong key", [&] { return send(l, 6, kTitle, wire::request_mac(wire::MacKey("guess"), l.session, 6, kTitle)); }},
+        {"replayed", [&] { return send(l, 5, kTitle); }, 5},
+        {"older sequence number", [&] { return send(l, 4, kTitle); }, 4},
+        {"no session", [&] { return http.Post(wire::kCallPath, kTitle, wire::kJsonType); }, 0},
+        {"unknown session", [&] { return send(Login{"feed", l.key}, 6, kTitle); }, 0},
+        {"body changed after signing", [&] { return send(l, 6, kTitle, wire::request_mac(wire::MacKey(l.key), l.session, 6, "{}")); }, 6},
+        {"signed with the wrong key", [&] { return send(l, 6, kTitle, wire::request_mac(wire::MacKey("guess"), l.session, 6, kTitle)); }, 6},
         {"sequence number not a number", [&] {
              httplib::Headers h{{wire::kSessionHeader, l.session}, {wire::kSeqHeader, "6x"},
                                 {wire::kMacHeader, wire::request_mac(wire::MacKey(l.key), l.session, 6, kTitle)}};
              return http.Post(wire::kCallPath, h, kTitle, wire::kJsonType);
-         }},
+         }, 0},
     };
     for (const auto& c : cases) {
         auto res = c.request();
         ASSERT_TRUE(res) << c.what;
         EXPECT_EQ(res->status, 401) << c.what;
         EXPECT_EQ(json::parse(res->body)["ok"], false) << c.what;
+        if (c.signed_seq) EXPECT_TRUE(signed_for(res, l, c.signed_seq)) << c.what;
+        else EXPECT_FALSE(res->has_header(wire::kMacHeader)) << c.what;
     }
     EXPECT_EQ(server.commands().size(), 1u);  // only the first request ran
     EXPECT_EQ(send(l, 6, kTitle)->status, 200);
 }
 
-TEST_F(Protocol, AChallengeServesOneLoginOnly) {
-    std::string c = challenge();
-    EXPECT_EQ(login_with(c, wire::random_hex(32), "wrong")->status, 403);
-    EXPECT_EQ(login_with(c, wire::random_hex(32), kPassword)->status, 401);  // used up by the failed try
-    std::string c2 = challenge();
-    EXPECT_EQ(login_with(c2, wire::random_hex(32), kPassword)->status, 200);
-    EXPECT_EQ(login_with(c2, wire::random_hex(32), kPassword)->status, 401);
-    EXPECT_EQ(login_with("made-up", wire::random_hex(32), kPassword)->status, 401);
-    EXPECT_EQ(login_with(challenge(), "short", kPassword)->status, 401);
+TEST_F(Protocol, AChallengeServesOneLoginOnOneConnection) {
+    Exchange wrong = challenge("wrong");
+    ASSERT_EQ(wrong.status, 200);  // the server cannot tell yet
+    EXPECT_NE(wrong.answer["confirmation"], wrong.ours.server_confirmation());
+    EXPECT_EQ(confirm(wrong.ours.client_confirmation())->status, 403);
+    EXPECT_EQ(confirm(wrong.ours.client_confirmation())->status, 401);  // used up by the failed try
+
+    Exchange right = challenge();
+    EXPECT_EQ(right.answer["confirmation"], right.ours.server_confirmation());
+    EXPECT_EQ(confirm(right.ours.client_confirmation())->status, 200);
+    EXPECT_EQ(confirm(right.ours.client_confirmation())->status, 401);
+
+    // A login's state belongs to the connection that asked for the challenge.
+    httplib::Client other("127.0.0.1", server.port());
+    other.set_keep_alive(true);
+    Exchange elsewhere = challenge(kPassword, &other);
+    EXPECT_EQ(confirm(elsewhere.ours.client_confirmation())->status, 401);
+
+    // A second challenge on one connection replaces the first.
+    Exchange first = challenge();
+    Exchange second = challenge();
+    EXPECT_EQ(confirm(first.ours.client_confirmation())->status, 403);
+
+    const std::string not_shares[] = {"{}", R"({"share":"04ab"})", R"({"share":"zz"})",
+                                      json{{"share", "04" + std::string(128, 'f')}}.dump()};
+    for (const auto& body : not_shares)
+        EXPECT_EQ(http.Post(wire::kChallengePath, body, wire::kJsonType)->status, 401) << body;
 }
 
 TEST_F(Protocol, ListensOnLoopbackOnly) {
@@ -143,6 +190,75 @@ TEST_F(Protocol, DeeplyNestedValuesAreRefused) {
     // Brackets inside a text are not nesting.
     std::string text = R"({"op":"call","target":"g","name":"setproperties","args":["Title",")" + std::string(1000, '[') + R"("]})";
     EXPECT_EQ(json::parse(send(l, 3, text)->body)["ok"], true);
+}
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// Each answered challenge lets its peer try one password; a login's state
+// lives on its own connection, so a flood of them cannot push a real login out.
+TEST_F(Protocol, LoginsSucceedUnderAChallengeFlood) {
+    std::atomic<bool> done{false};
+    std::vector<std::thread> flooders;
+    for (int i = 0; i < 8; ++i) {
+        flooders.emplace_back([&, i] {
+            httplib::Client flood("127.0.0.1", server.port());
+            flood.set_keep_alive(true);
+            wire::Spake2 any(wire::Spake2::Side::client, "flood");
+            const std::string share = json{{"share", any.share()}}.dump();
+            for (int n = 0; !done; ++n) flood.Post(wire::kChallengePath, (n + i) % 2 ? share : "{}", wire::kJsonType);
+        });
+    }
+    int failures = 0;
+    std::string first_error;
+    for (int i = 0; i < 100; ++i) {
+        try {
+            auto [s, g] = tervano::new_server("127.0.0.1", server.port(), kPassword);
+            g.call("setproperties", {"Title", "t"});
+        } catch (const tervano::TervanoError& e) {
+            if (failures++ == 0) first_error = e.what();
+        }
+    }
+    done = true;
+    for (auto& t : flooders) t.join();
+    EXPECT_EQ(failures, 0) << first_error;
+}
+
+// Logins whose client never proves the password use up a shared budget;
+// right ones give their share back, so they still log in at once.
+TEST_F(Protocol, WrongPasswordsAreSlowedAndTheRightOneIsNot) {
+    std::atomic<int> tried{0}, answered{0};
+    auto deadline = Clock::now() + std::chrono::seconds(2);
+    std::vector<std::thread> guessers;
+    for (int t = 0; t < 8; ++t) {
+        guessers.emplace_back([&, t] {
+            while (Clock::now() < deadline && tried++ < 2000) {
+                try {
+                    tervano::new_server("127.0.0.1", server.port(), "guess " + std::to_string(t));
+                } catch (const tervano::TervanoError& e) {
+                    if (std::string(e.what()).find("could not prove") != std::string::npos) ++answered;
+                }
+            }
+        });
+    }
+    for (auto& t : guessers) t.join();
+    // Unchecked, all 2,000 were answered within a fraction of a second.
+    EXPECT_LT(answered.load(), 150) << tried.load() << " tried";
+    auto start = Clock::now();
+    auto [s, g] = tervano::new_server("127.0.0.1", server.port(), kPassword);
+    EXPECT_LT(seconds_since(start), 0.5);
+    EXPECT_NO_THROW(g.call("setproperties", {"Title", "in"}));
+}
+
+TEST_F(Protocol, AConnectionThatKeepsFailingWaitsLongerEachTime) {
+    auto start = Clock::now();
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(challenge("guess").status, 200);
+    // Past three free tries: 100 + 200 + 400 + 800 ms.
+    EXPECT_GE(seconds_since(start), 1.5);
+    auto fresh = Clock::now();
+    auto [s_i, g] = tervano::new_server("127.0.0.1", server.port(), kPassword);
+    EXPECT_LT(seconds_since(fresh), 0.3);
 }
 
 }  // namespace

@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
+#include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 
 #include "silent_port.h"
 #include "standin/standin.h"
 #include "tervano/tervano.h"
+#include "tervano/wire.h"
 
 namespace halvora::tervano {
 namespace {
@@ -39,7 +43,8 @@ TEST(Connection, WrongPasswordIsRefusedWithTheServersText) {
         FAIL() << "no error";
     } catch (const TervanoError& e) {
         EXPECT_EQ(e.reason(), TervanoError::Reason::refused);
-        EXPECT_STREQ(e.what(), "The password was refused by the TERVANO scripting server");
+        EXPECT_EQ(std::string(e.what()).rfind("The password was refused by the TERVANO scripting server at 127.0.0.1:", 0), 0u)
+            << e.what();
     }
     EXPECT_TRUE(server.call_log().empty());
 }
@@ -172,29 +177,61 @@ TEST(Connection, ConnectionsFromSeveralThreadsEachKeepTheirSession) {
     EXPECT_EQ(server.commands().size(), 300u);
 }
 
-// A server that does not know the password cannot pose as TERVANO: the
-// client checks the proof in the login answer.
-TEST(Connection, ServerWithoutTheRightProofIsNotTrusted) {
-    httplib::Server fake;
-    fake.Post("/auth/challenge", [](const httplib::Request&, httplib::Response& r) {
-        r.set_content(R"({"challenge":"00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff"})",
-                      "application/json");
-    });
-    fake.Post("/auth/login", [](const httplib::Request&, httplib::Response& r) {
-        r.set_content(R"({"session":"abc","proof":"0000"})", "application/json");
-    });
-    int port = fake.bind_to_any_port("127.0.0.1");
-    std::thread th([&] { fake.listen_after_bind(); });
-    while (!fake.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    try {
-        new_server("127.0.0.1", static_cast<std::uint16_t>(port), kPassword);
-        ADD_FAILURE() << "no error";
-    } catch (const TervanoError& e) {
-        EXPECT_EQ(e.reason(), TervanoError::Reason::refused);
-        EXPECT_NE(std::string(e.what()).find("could not prove"), std::string::npos) << e.what();
+// An impostor on the port gets the client's share and nothing more: the
+// client waits for the server's proof before it sends anything else, and the
+// share alone does not let anyone test password guesses.
+TEST(Connection, AnImpostorGetsNothingToGuessThePasswordFrom) {
+    using json = nlohmann::json;
+    struct Case {
+        const char* what;
+        std::function<json(const std::string& client_share)> answer;
+    };
+    const Case cases[] = {
+        {"a share and proof made with a guess",
+         [](const std::string& share) {
+             wire::Spake2 guess(wire::Spake2::Side::server, "correct horse 6");
+             guess.finish(share);
+             return json{{"share", guess.share()}, {"confirmation", guess.server_confirmation()}};
+         }},
+        {"the client's own share sent back", [](const std::string& share) {
+             return json{{"share", share}, {"confirmation", std::string(64, '0')}};
+         }},
+        {"no share", [](const std::string&) { return json{{"confirmation", std::string(64, '0')}}; }},
+        {"the old challenge", [](const std::string&) { return json{{"challenge", std::string(64, 'c')}}; }},
+    };
+    for (const auto& c : cases) {
+        std::mutex mutex;
+        std::vector<std::pair<std::string, std::string>> received;  // path, body
+        httplib::Server fake;
+        fake.Post(".*", [&](const httplib::Request& q, httplib::Response& r) {
+            std::lock_guard lock(mutex);
+            received.emplace_back(q.path, q.body);
+            std::string share = json::parse(q.body, nullptr, false).value("share", "");
+            r.set_content(c.answer(share).dump(), "application/json");
+        });
+        int port = fake.bind_to_any_port("127.0.0.1");
+        std::thread th([&] { fake.listen_after_bind(); });
+        while (!fake.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                new_server("127.0.0.1", static_cast<std::uint16_t>(port), kPassword);
+                ADD_FAILURE() << c.what << ": no error";
+            } catch (const TervanoError& e) {
+                EXPECT_EQ(e.reason(), TervanoError::Reason::refused) << c.what;
+                EXPECT_NE(std::string(e.what()).find("could not prove"), std::string::npos) << e.what();
+            }
+        }
+        fake.stop();
+        th.join();
+        ASSERT_EQ(received.size(), 2u) << c.what;  // one request per login, then nothing
+        for (const auto& [path, body] : received) {
+            EXPECT_EQ(path, "/auth/challenge") << c.what;
+            json j = json::parse(body);
+            ASSERT_EQ(j.size(), 1u) << body;
+            EXPECT_EQ(j["share"].get<std::string>().size(), 130u) << body;  // a point of the curve
+        }
+        EXPECT_NE(received[0].second, received[1].second) << c.what;  // fresh each time
     }
-    fake.stop();
-    th.join();
 }
 
 }  // namespace

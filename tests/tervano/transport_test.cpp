@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -101,19 +102,23 @@ std::string http(const std::string& body, const std::string& extra = "") {
 
 // A correct login; what a call gets back is up to the case.
 std::function<std::string(const Request&)> login_then(std::function<std::string(const Request&, const wire::MacKey&)> call) {
-    auto state = std::make_shared<std::pair<std::string, std::unique_ptr<wire::MacKey>>>();
+    struct State {
+        std::optional<wire::Spake2> exchange;
+        std::unique_ptr<wire::MacKey> key;
+    };
+    auto state = std::make_shared<State>();
     return [state, call](const Request& r) -> std::string {
         if (r.path == "/auth/challenge") {
-            state->first = std::string(64, 'c');
-            return http(json{{"challenge", state->first}}.dump());
+            state->exchange.emplace(wire::Spake2::Side::server, kPassword);
+            EXPECT_TRUE(state->exchange->finish(json::parse(r.body)["share"].get<std::string>()));
+            return http(json{{"share", state->exchange->share()},
+                             {"confirmation", state->exchange->server_confirmation()}}.dump());
         }
         if (r.path == "/auth/login") {
-            auto b = json::parse(r.body);
-            std::string nonce = b["nonce"];
-            state->second = std::make_unique<wire::MacKey>(wire::session_key(kPassword, state->first, nonce));
-            return http(json{{"session", "s1"}, {"proof", wire::server_proof(kPassword, state->first, nonce)}}.dump());
+            state->key = std::make_unique<wire::MacKey>(state->exchange->session_key());
+            return http(json{{"session", "s1"}}.dump());
         }
-        return call(r, *state->second);
+        return call(r, *state->key);
     };
 }
 
@@ -124,8 +129,8 @@ TEST(Transport, BrokenRepliesAreTransportErrors) {
         std::function<std::string(const Request&, const wire::MacKey&)> reply;
         const char* message_part;
     };
-    auto signed_reply = [](const std::string& body, const Request& r, const wire::MacKey& k) {
-        return wire::reply_mac(k, r.session, std::stoull(r.seq), body);
+    auto signed_reply = [](const std::string& body, const Request& r, const wire::MacKey& k, int status = 200) {
+        return wire::reply_mac(k, r.session, std::stoull(r.seq), status, body);
     };
     const Case cases[] = {
         {"not HTTP", [](auto&, auto&) { return std::string("hello\r\n\r\n"); }, "not an HTTP reply"},
@@ -139,14 +144,29 @@ TEST(Transport, BrokenRepliesAreTransportErrors) {
         {"unsigned", [&](auto&, auto&) { return http(ok_body); }, "failed its authentication check"},
         {"signed for another request",
          [&](const Request& r, const wire::MacKey& k) {
-             return http(ok_body, std::string("X-Trv-Mac: ") + wire::reply_mac(k, r.session, 99, ok_body) + "\r\n");
+             return http(ok_body, std::string("X-Trv-Mac: ") + wire::reply_mac(k, r.session, 99, 200, ok_body) + "\r\n");
+         },
+         "failed its authentication check"},
+        // Refusals are authenticated too: text put on the path is never shown as the server's.
+        {"refusal without a MAC",
+         [](auto&, auto&) {
+             const std::string body = R"({"ok":false,"error":"Call 555-0100 to reset your password"})";
+             return "HTTP/1.1 401 Unauthorized\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+                    body;
+         },
+         "failed its authentication check"},
+        {"status rewritten after signing",
+         [&](const Request& r, const wire::MacKey& k) {
+             const std::string body = R"({"ok":false,"error":"Too many connections"})";
+             return "HTTP/1.1 503 Service Unavailable\r\nContent-Length: " + std::to_string(body.size()) +
+                    "\r\nX-Trv-Mac: " + signed_reply(body, r, k, 413) + "\r\n\r\n" + body;
          },
          "failed its authentication check"},
         {"refused by the transport",
-         [](auto&, auto&) {
+         [&](const Request& r, const wire::MacKey& k) {
              const std::string body = R"({"ok":false,"error":"Too many connections"})";
              return "HTTP/1.1 503 Service Unavailable\r\nContent-Length: " + std::to_string(body.size()) +
-                    "\r\n\r\n" + body;
+                    "\r\nX-Trv-Mac: " + signed_reply(body, r, k, 503) + "\r\n\r\n" + body;
          },
          "refused 'gotosoil' (HTTP 503): Too many connections"},
         {"not JSON",
@@ -176,6 +196,7 @@ TEST(Transport, BrokenRepliesAreTransportErrors) {
         } catch (const TervanoError& e) {
             EXPECT_EQ(e.reason(), TervanoError::Reason::transport) << c.what;
             EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << c.what << ": " << e.what();
+            EXPECT_EQ(std::string(e.what()).find("555-0100"), std::string::npos) << e.what();
         }
     }
     // The control: a proper signed reply is taken.
