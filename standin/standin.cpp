@@ -90,7 +90,6 @@ struct StandIn::Impl {
     std::optional<std::string> hang_command;  // empty text: every call
 
     bool keep_log = true;
-    std::uint64_t served = 0;  // calls after the login, whatever their outcome
     std::unique_ptr<detail::CallLogFile> log_file;
     std::uint64_t served = 0;
 
@@ -297,7 +296,6 @@ struct StandIn::Impl {
         if (seq <= session->second.last_seq) return refuse_request("Request refused: replayed or out of order");
         session->second.last_seq = seq;
         res.authenticated = true;
-        ++served;
         res.body = dispatch(req.body, lock).dump();
     }
 
@@ -470,11 +468,6 @@ void StandIn::keep_call_log(bool keep) {
     std::lock_guard lock(impl_->mutex);
     impl_->keep_log = keep;
     if (!keep) impl_->log.clear();
-}
-
-std::uint64_t StandIn::calls_served() const {
-    std::lock_guard lock(impl_->mutex);
-    return impl_->served;
 }
 
 void StandIn::clear_log() {

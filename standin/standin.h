@@ -133,8 +133,6 @@ public:
     // Off: call_log() and commands() stay empty, so a long-running server's
     // memory does not grow with every call.
     void keep_call_log(bool keep);
-    // Calls answered or refused after the login, kept or not; for benchmarks.
-    std::uint64_t calls_served() const;
 
     // --- failure injection ---
     void refuse_password(bool refuse = true);
