@@ -1,7 +1,6 @@
 // tervano-standin --port N [--password-file FILE] [--call-log FILE]
 // The password comes from TERVANO_STANDIN_PASSWORD or the file, never from the
 // command line, where every user of the machine could read it.
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file.h"
+#include "platform/process.h"
 #include "standin/standin.h"
 
 namespace {
@@ -26,7 +27,7 @@ int usage(const std::string& problem) {
 }
 
 std::string first_line_of(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(halvora::platform::native_path(path), std::ios::binary);
     if (!in) throw std::runtime_error("cannot read the password file " + path);
     std::string line;
     std::getline(in, line);
@@ -71,20 +72,15 @@ int main(int argc, char** argv) {
             password = env;
             // unsetenv alone leaves the bytes where /proc/<pid>/environ shows them.
             std::memset(env, 0, password.size());
-            unsetenv("TERVANO_STANDIN_PASSWORD");
+            halvora::platform::unset_environment("TERVANO_STANDIN_PASSWORD");
         }
     } catch (const std::exception& e) {
         return usage(e.what());
     }
     if (password.empty()) return usage("no password: set TERVANO_STANDIN_PASSWORD or pass --password-file");
 
-    // Block the stop signals before any thread starts, so only sigwait sees them.
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGINT);
-    sigaddset(&stop_signals, SIGTERM);
-    sigaddset(&stop_signals, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    // Before any thread starts, so that only the wait below sees them.
+    halvora::platform::StopRequests stop_requests;
 
     try {
         halvora::standin::StandIn server(std::move(password), static_cast<std::uint16_t>(port));
@@ -92,8 +88,7 @@ int main(int argc, char** argv) {
         server.keep_call_log(false);
         if (!call_log.empty()) server.write_call_log(call_log);
         std::cout << "tervano-standin listening on 127.0.0.1:" << server.port() << std::endl;
-        int sig = 0;
-        sigwait(&stop_signals, &sig);
+        stop_requests.wait();
         server.stop();
     } catch (const std::exception& e) {
         std::cerr << "tervano-standin: " << e.what() << "\n";

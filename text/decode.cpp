@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
-#include <sys/stat.h>
+
+#include "platform/file.h"
 
 namespace halvora::text {
 namespace {
@@ -114,16 +115,15 @@ std::string decode_text(std::string_view bytes) {
 }
 
 std::string read_text_file(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        throw std::runtime_error("cannot open '" + path + "': " + std::strerror(errno));
-    if (S_ISDIR(st.st_mode)) throw std::runtime_error("cannot open '" + path + "': it is a folder");
+    const platform::FileStatus st = platform::file_status(path);
+    if (st.error != 0) throw std::runtime_error("cannot open '" + path + "': " + std::strerror(st.error));
+    if (st.directory) throw std::runtime_error("cannot open '" + path + "': it is a folder");
     // A device or pipe (say /dev/zero typed into a path field) could be read forever.
-    if (!S_ISREG(st.st_mode)) throw std::runtime_error("cannot open '" + path + "': not a regular file");
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!st.regular) throw std::runtime_error("cannot open '" + path + "': not a regular file");
+    std::FILE* f = platform::open_file(path, "rb");
     if (!f) throw std::runtime_error("cannot open '" + path + "': " + std::strerror(errno));
     std::string bytes;
-    bytes.resize(static_cast<std::size_t>(st.st_size));
+    bytes.resize(static_cast<std::size_t>(st.size));
     std::size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
     // The size can change while we read (a file being written); read whatever is there.
     bytes.resize(got);

@@ -1,0 +1,92 @@
+#include "platform/file.h"
+
+#include <cerrno>
+#include <stdexcept>
+#include <sys/stat.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace halvora::platform {
+
+#ifdef _WIN32
+
+namespace {
+
+std::wstring wide(std::string_view utf8) {
+    if (utf8.empty()) return {};
+    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    if (n <= 0) throw std::runtime_error("the file name is not valid UTF-8");
+    std::wstring out(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+    return out;
+}
+
+}  // namespace
+
+std::filesystem::path native_path(std::string_view utf8) { return std::filesystem::path(wide(utf8)); }
+
+std::string utf8_name(const std::filesystem::path& path) {
+    const std::wstring& w = path.native();
+    if (w.empty()) return {};
+    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+FileStatus file_status(std::string_view utf8) {
+    FileStatus status;
+    struct _stat64 st {};
+    std::wstring name;
+    try {
+        name = wide(utf8);
+    } catch (const std::runtime_error&) {
+        status.error = EINVAL;
+        return status;
+    }
+    if (::_wstat64(name.c_str(), &st) != 0) {
+        status.error = errno;
+        return status;
+    }
+    status.directory = (st.st_mode & _S_IFMT) == _S_IFDIR;
+    status.regular = (st.st_mode & _S_IFMT) == _S_IFREG;
+    status.size = static_cast<std::uint64_t>(st.st_size);
+    return status;
+}
+
+std::FILE* open_file(std::string_view utf8, const char* mode) {
+    std::wstring wmode(mode, mode + std::char_traits<char>::length(mode));
+    try {
+        return ::_wfopen(wide(utf8).c_str(), wmode.c_str());
+    } catch (const std::runtime_error&) {
+        errno = EINVAL;
+        return nullptr;
+    }
+}
+
+#else
+
+std::filesystem::path native_path(std::string_view utf8) { return std::filesystem::path(std::string(utf8)); }
+
+std::string utf8_name(const std::filesystem::path& path) { return path.native(); }
+
+FileStatus file_status(std::string_view utf8) {
+    FileStatus status;
+    struct stat st {};
+    if (::stat(std::string(utf8).c_str(), &st) != 0) {
+        status.error = errno;
+        return status;
+    }
+    status.directory = S_ISDIR(st.st_mode);
+    status.regular = S_ISREG(st.st_mode);
+    status.size = static_cast<std::uint64_t>(st.st_size);
+    return status;
+}
+
+std::FILE* open_file(std::string_view utf8, const char* mode) { return std::fopen(std::string(utf8).c_str(), mode); }
+
+#endif
+
+}  // namespace halvora::platform

@@ -1,0 +1,32 @@
+// File names travel through the program as UTF-8; they meet the operating
+// system only here, as wide names on Windows and as the bytes themselves
+// elsewhere.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace halvora::platform {
+
+// Throws std::runtime_error on Windows when `utf8` is not UTF-8.
+std::filesystem::path native_path(std::string_view utf8);
+
+// The name as UTF-8, for messages and for handing on.
+std::string utf8_name(const std::filesystem::path& path);
+
+struct FileStatus {
+    int error = 0;  // an errno value; the other fields hold only when it is 0
+    bool directory = false;
+    bool regular = false;
+    std::uint64_t size = 0;
+};
+
+FileStatus file_status(std::string_view utf8);
+
+// fopen for a UTF-8 name; nullptr with errno set on failure.
+std::FILE* open_file(std::string_view utf8, const char* mode);
+
+}  // namespace halvora::platform
