@@ -81,6 +81,30 @@ TEST(Host, ProgramReportsAModuleItCannotLoad) {
     EXPECT_THAT(out, HasSubstr("halvora13: Cannot load the module /nonexistent/module.so"));
 }
 
+#if defined(__linux__) && defined(__x86_64__)
+// Started as a program, the module creates itself and runs main, as a host
+// would: a platform plugin that does not exist fails inside main's window set-up.
+TEST(ModuleProgram, RunsMainWhenTheModuleFileIsStarted) {
+    std::string command = "QT_QPA_PLATFORM=halvora-none " + module_path() + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    int status = pclose(pipe);
+    EXPECT_THAT(out, HasSubstr("Could not find the Qt platform plugin \"halvora-none\""));
+    EXPECT_NE(status, 0);
+}
+
+// With a display the window stays open until it is closed; a stop ends it.
+TEST(ModuleProgram, KeepsItsWindowOpenUntilStopped) {
+    std::string command = "QT_QPA_PLATFORM=offscreen timeout -s TERM 2 " + module_path() + " >/dev/null 2>&1";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 124);  // timeout's code: still running when stopped
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
