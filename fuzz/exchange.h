@@ -14,20 +14,53 @@
 
 namespace halvora::fuzz {
 
-// Sends `bytes`, closes the sending side and returns all the server answered.
-inline std::string exchange(std::uint16_t port, std::string_view bytes) {
+inline int connect_to(std::uint16_t port) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+inline bool send_all(int fd, std::string_view bytes) {
+    for (std::size_t sent = 0; sent < bytes.size();) {
+        ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// One answer on a kept-alive connection: its head and Content-Length bytes.
+inline std::string read_answer(int fd) {
     std::string answer;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) {
-        for (std::size_t sent = 0; sent < bytes.size();) {
-            ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0) break;
-            sent += static_cast<std::size_t>(n);
+    char chunk[65536];
+    for (;;) {
+        auto head = answer.find("\r\n\r\n");
+        if (head != std::string::npos) {
+            auto at = answer.find("Content-Length: ");
+            std::size_t length = at == std::string::npos ? 0 : std::stoul(answer.substr(at + 16));
+            if (answer.size() >= head + 4 + length) return answer;
         }
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 15000) <= 0) return answer;
+        ssize_t n = ::recv(fd, chunk, sizeof(chunk), 0);
+        if (n <= 0) return answer;
+        answer.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+// Sends `bytes`, closes the sending side and returns all the server answered.
+inline std::string exchange(std::uint16_t port, std::string_view bytes) {
+    int fd = connect_to(port);
+    std::string answer;
+    if (fd >= 0) {
+        send_all(fd, bytes);
         ::shutdown(fd, SHUT_WR);
         char chunk[65536];
         for (;;) {
@@ -37,13 +70,15 @@ inline std::string exchange(std::uint16_t port, std::string_view bytes) {
             if (n <= 0) break;
             answer.append(chunk, static_cast<std::size_t>(n));
         }
+        ::close(fd);
     }
-    ::close(fd);
     return answer;
 }
 
-inline std::string post(std::string_view path, std::string_view body, std::string_view headers = {}) {
-    std::string r = "POST " + std::string(path) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+inline std::string post(std::string_view path, std::string_view body, std::string_view headers = {},
+                        bool keep_alive = false) {
+    std::string r = "POST " + std::string(path) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    if (!keep_alive) r += "Connection: close\r\n";
     r += "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
     r += std::string(headers) + "\r\n";
     return r + std::string(body);

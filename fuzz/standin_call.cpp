@@ -28,11 +28,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const std::string password = "fuzz password";
     server = new halvora::standin::StandIn(password);
     server->keep_call_log(false);
-    auto challenge = nlohmann::json::parse(body_of(exchange(server->port(), post(wire::kChallengePath, "{}"))));
-    std::string c = challenge["challenge"], n = wire::random_hex(32);
-    nlohmann::json login = {{"challenge", c}, {"nonce", n}, {"mac", wire::login_mac(password, c, n)}};
-    session = nlohmann::json::parse(body_of(exchange(server->port(), post(wire::kLoginPath, login.dump()))))["session"];
-    key = new wire::MacKey(wire::session_key(password, c, n));
+    // The login's two steps share one connection.
+    int fd = halvora::fuzz::connect_to(server->port());
+    wire::Spake2 me(wire::Spake2::Side::client, password);
+    halvora::fuzz::send_all(fd, post(wire::kChallengePath, nlohmann::json{{"share", me.share()}}.dump(), {}, true));
+    auto challenge = nlohmann::json::parse(body_of(halvora::fuzz::read_answer(fd)));
+    if (!me.finish(challenge["share"].get<std::string>())) std::abort();
+    halvora::fuzz::send_all(fd, post(wire::kLoginPath,
+                                     nlohmann::json{{"confirmation", me.client_confirmation()}}.dump(), {}, true));
+    session = nlohmann::json::parse(body_of(halvora::fuzz::read_answer(fd)))["session"];
+    ::close(fd);
+    key = new wire::MacKey(me.session_key());
     return 0;
 }
 
