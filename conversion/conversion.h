@@ -99,22 +99,31 @@ struct StoreyPointLoad {
     friend bool operator==(const StoreyPointLoad&, const StoreyPointLoad&) = default;
 };
 
-// load_case names every pattern whose factor is not 0, each followed by "_".
-struct FactoredLineLoad {
+// Where a factored load applies (its location's assignment key), under the
+// field name each kind of load has.
+struct LineLoadLocation {
     std::string line_load_location;
+    friend bool operator==(const LineLoadLocation&, const LineLoadLocation&) = default;
+};
+
+struct SurfaceLoadLocation {
+    std::string surface_load_loc;
+    friend bool operator==(const SurfaceLoadLocation&, const SurfaceLoadLocation&) = default;
+};
+
+// One factored load per location: value is the factored sum of the
+// location's loads; load_case names every pattern whose factor is not 0, each
+// followed by "_". Built as {location, load_case, type, value}.
+template <typename Location>
+struct FactoredLoad : Location {
     std::string load_case;
     std::string type;  // of the location's last counted load
     double value = 0.0;
-    friend bool operator==(const FactoredLineLoad&, const FactoredLineLoad&) = default;
+    friend bool operator==(const FactoredLoad&, const FactoredLoad&) = default;
 };
 
-struct FactoredSurfaceLoad {
-    std::string surface_load_loc;
-    std::string load_case;
-    std::string type;
-    double value = 0.0;
-    friend bool operator==(const FactoredSurfaceLoad&, const FactoredSurfaceLoad&) = default;
-};
+using FactoredLineLoad = FactoredLoad<LineLoadLocation>;
+using FactoredSurfaceLoad = FactoredLoad<SurfaceLoadLocation>;
 
 struct LoadCaseRecord {
     std::string type;
@@ -154,6 +163,10 @@ struct TervanoModel {
     std::vector<etabs::PlanBounds> bounds;  // one element: the building's plan extent
     friend bool operator==(const TervanoModel&, const TervanoModel&) = default;
 };
+
+// The building's plan extent. Throws std::runtime_error when the model holds
+// none (it was not made by convert_to_tervano).
+const etabs::PlanBounds& plan_bounds(const TervanoModel& model);
 
 // Load-pattern name -> factor text as typed in the "Load Factors" tab.
 using LoadFactors = NameMap<std::string>;

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "conversion/conversion.h"
+#include "etabs/names.h"
 #include "shell/progress.h"
 #include "text/number.h"
 
@@ -16,20 +17,7 @@ namespace {
 using etabs::ETABSModel;
 using etabs::ETABSLoad;
 
-std::string copy_name(std::string_view object, std::string_view storey) {
-    std::string name;
-    name.reserve(object.size() + 1 + storey.size());
-    name.append(object).append("_").append(storey);
-    return name;
-}
-
-std::string without_quotes(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (char c : s)
-        if (c != '"') out += c;
-    return out;
-}
+using etabs::assignment_key;
 
 const StructuralMaterial& material_of(const TervanoModel& model, std::string_view what, const std::string& name,
                                       const std::string& material) {
@@ -81,39 +69,44 @@ LoadSum factored_sum(std::string_view kind, const std::string& location, const s
     return sum;
 }
 
+// A location none of whose loads could be factored gets no entry.
+template <typename Location>
+void store_factored(NameMap<FactoredLoad<Location>>& into, std::string_view kind,
+                    const NameMap<std::vector<ETABSLoad>>& locations, const LoadFactors& LD_factors) {
+    for (const auto& [location, loads] : locations) {
+        LoadSum sum = factored_sum(kind, location, loads, LD_factors);
+        if (sum.counted)
+            into.insert_or_assign(location, FactoredLoad<Location>{{location}, std::move(sum.load_case),
+                                                                   std::move(sum.type), sum.value});
+    }
+}
+
 void convert_loads(const ETABSModel& etabs_model, const LoadFactors& LD_factors, TervanoModel& model) {
     for (const auto& [name, pattern] : etabs_model.load_patterns)
         model.load_cases.insert_or_assign(name, LoadCaseRecord{pattern.type, pattern.selfweight});
 
     for (const auto& [label, loads] : etabs_model.point_loads)
         for (const ETABSLoad& load : loads)
-            model.loads.point_loads.push_back({copy_name(label, load.story), load.load_case, load.type, load.value});
+            model.loads.point_loads.push_back(
+                {assignment_key(label, load.story), load.load_case, load.type, load.value});
 
-    for (const auto& [location, loads] : etabs_model.line_loads) {
-        LoadSum sum = factored_sum("line", location, loads, LD_factors);
-        if (sum.counted)
-            model.loads.line_loads.insert_or_assign(
-                location, FactoredLineLoad{location, std::move(sum.load_case), std::move(sum.type), sum.value});
-    }
-
-    for (const auto& [location, loads] : etabs_model.area_loads) {
-        LoadSum sum = factored_sum("area", location, loads, LD_factors);
-        if (sum.counted)
-            model.loads.surface_loads.insert_or_assign(
-                location, FactoredSurfaceLoad{location, std::move(sum.load_case), std::move(sum.type), sum.value});
-    }
+    store_factored(model.loads.line_loads, "line", etabs_model.line_loads, LD_factors);
+    store_factored(model.loads.surface_loads, "area", etabs_model.area_loads, LD_factors);
 }
 
 }  // namespace
+
+const etabs::PlanBounds& plan_bounds(const TervanoModel& model) {
+    return etabs::plan_bounds(model.bounds, "The FE model has no plan bounds: convert the ETABS model first");
+}
 
 TervanoModel convert_to_tervano(const ETABSModel& etabs_model, const LoadFactors& LD_factors, Window& window) {
     TervanoModel model;
     print_line("Converting all etabs data structure to TERVANO 3D data structure...");
     update_progress(window, "Converting all etabs data to TERVANO 3D data ...", 0);
 
-    if (etabs_model.bounds.empty())
-        throw std::runtime_error("The ETABS model has no plan bounds: it was not read from a file.");
-    model.bounds.push_back(etabs_model.bounds.front());
+    model.bounds.push_back(
+        etabs::plan_bounds(etabs_model.bounds, "The ETABS model has no plan bounds: it was not read from a file."));
 
     for (const auto& [name, m] : etabs_model.materials)
         model.soil_materials.insert_or_assign(name, StructuralMaterial{name, m.type, m.weight, m.Emod});
@@ -138,14 +131,15 @@ TervanoModel convert_to_tervano(const ETABSModel& etabs_model, const LoadFactors
     Geometry& g = model.geometry;
     g.points.reserve(etabs_model.points.size() * stories.size());
     for (const auto& [label, p] : etabs_model.points)
-        for (const auto& [storey, s] : stories) g.points.push_back({copy_name(label, storey), p.x, p.y, s.elevation});
+        for (const auto& [storey, s] : stories)
+            g.points.push_back({assignment_key(label, storey), p.x, p.y, s.elevation});
 
     g.lines.reserve(etabs_model.lines.size() * stories.size());
     for (const auto& [name, l] : etabs_model.lines) {
         std::size_t k = 0;
         for (const auto& [storey, s] : stories)
-            g.lines.push_back(
-                {copy_name(name, storey), copy_name(l.start, storey), copy_name(l.end, storey), l.type, next_elev[k++]});
+            g.lines.push_back({assignment_key(name, storey), assignment_key(l.start, storey),
+                               assignment_key(l.end, storey), l.type, next_elev[k++]});
     }
 
     for (const auto& [key, a] : etabs_model.line_assign) g.line_assigns.push_back({key, a.section});
@@ -155,12 +149,12 @@ TervanoModel convert_to_tervano(const ETABSModel& etabs_model, const LoadFactors
         std::size_t corners = a.num_points <= 0 ? 0 : std::min(a.points.size(), static_cast<std::size_t>(a.num_points));
         std::vector<std::string> labels;
         labels.reserve(corners);
-        for (std::size_t i = 0; i < corners; ++i) labels.push_back(without_quotes(a.points[i]));
+        for (std::size_t i = 0; i < corners; ++i) labels.push_back(etabs::unquote(a.points[i]));
         std::size_t k = 0;
         for (const auto& [storey, s] : stories) {
-            StoreySurface surface{copy_name(name, storey), {}, a.type, next_elev[k++]};
+            StoreySurface surface{assignment_key(name, storey), {}, a.type, next_elev[k++]};
             surface.points.reserve(corners);
-            for (const auto& label : labels) surface.points.push_back(copy_name(label, storey));
+            for (const auto& label : labels) surface.points.push_back(assignment_key(label, storey));
             g.surfaces.push_back(std::move(surface));
         }
     }

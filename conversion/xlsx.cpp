@@ -3,7 +3,6 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <optional>
 #include <string_view>
@@ -11,6 +10,9 @@
 
 #include <fmt/format.h>
 #include <pugixml.hpp>
+
+#include "text/ascii.h"
+#include "text/utf8.h"
 
 namespace halvora::conversion::xlsx {
 
@@ -60,16 +62,7 @@ std::string unescape(std::string_view s) {
             auto hex = s.substr(i + 2, 4);
             auto [p, ec] = std::from_chars(hex.data(), hex.data() + 4, code, 16);
             if (ec == std::errc{} && p == hex.data() + 4) {
-                if (code < 0x80) {
-                    out += static_cast<char>(code);
-                } else if (code < 0x800) {
-                    out += static_cast<char>(0xC0 | (code >> 6));
-                    out += static_cast<char>(0x80 | (code & 0x3F));
-                } else {
-                    out += static_cast<char>(0xE0 | (code >> 12));
-                    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-                    out += static_cast<char>(0x80 | (code & 0x3F));
-                }
+                text::append_utf8(out, code);
                 i += 7;
                 continue;
             }
@@ -126,8 +119,8 @@ bool parse_reference(std::string_view ref, std::size_t& column, std::size_t& row
     std::size_t i = 0, c = 0, r = 0;
     while (i < ref.size() && ref[i] == '$') ++i;
     std::size_t letters = 0;
-    for (; i < ref.size() && std::isalpha(static_cast<unsigned char>(ref[i])); ++i, ++letters) {
-        c = c * 26 + static_cast<std::size_t>(std::toupper(static_cast<unsigned char>(ref[i])) - 'A' + 1);
+    for (; i < ref.size() && text::is_ascii_letter(ref[i]); ++i, ++letters) {
+        c = c * 26 + static_cast<std::size_t>(text::to_upper_ascii(ref[i]) - 'A' + 1);
         if (letters >= 3) return false;
     }
     while (i < ref.size() && ref[i] == '$') ++i;

@@ -10,16 +10,6 @@
 
 namespace halvora::etabs {
 
-double PlanBounds::operator[](std::size_t i) const {
-    switch (i) {
-        case 0: return xmin;
-        case 1: return xmax;
-        case 2: return ymin;
-        case 3: return ymax;
-    }
-    throw std::out_of_range("PlanBounds index " + std::to_string(i));
-}
-
 double safe_float(std::string_view value, double default_value) {
     if (value == "-") return default_value;
     if (auto v = text::parse_number(value)) return *v;

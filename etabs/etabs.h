@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "etabs/plan_bounds.h"
 #include "ordered/ordered_map.h"
 
 namespace halvora {
@@ -108,20 +109,6 @@ struct ETABSLoadPattern {
     std::string type;
     double selfweight = 0.0;
     friend bool operator==(const ETABSLoadPattern&, const ETABSLoadPattern&) = default;
-};
-
-// Plan extent of the points. A bound no point has reached still holds its
-// whole-number start value (is_start true) and is written without a decimal
-// point; the index order is xmin, xmax, ymin, ymax.
-struct PlanBounds {
-    double xmin = 1000000;
-    double xmax = 0;
-    double ymin = 1000000;
-    double ymax = 0;
-    std::array<bool, 4> is_start{true, true, true, true};
-
-    double operator[](std::size_t i) const;
-    friend bool operator==(const PlanBounds&, const PlanBounds&) = default;
 };
 
 template <class V>

@@ -1,4 +1,5 @@
 // Points with the plan bounds, lines and areas.
+#include "etabs/names.h"
 #include "etabs/passes.h"
 #include "etabs/patterns.h"
 #include "etabs/tokens.h"

@@ -1,18 +1,11 @@
 // Section assignments, load patterns and loads.
+#include "etabs/names.h"
 #include "etabs/passes.h"
 #include "etabs/patterns.h"
 #include "etabs/tokens.h"
 
 namespace halvora::etabs::detail {
 namespace {
-
-// Object name "_" storey name; the groups cannot hold a quote.
-std::string assignment_key(std::string_view object, std::string_view storey) {
-    std::string key;
-    key.reserve(object.size() + 1 + storey.size());
-    key.append(object).append("_").append(storey);
-    return key;
-}
 
 void read_sections(const Pattern& pattern, std::string_view content, NameMap<ETABSSectionAssign>& into) {
     pattern.for_each(content, [&](const Match& m) {

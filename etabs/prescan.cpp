@@ -5,19 +5,13 @@
 #include "etabs/passes.h"
 #include "etabs/patterns.h"
 #include "shell/progress.h"
+#include "text/ascii.h"
 #include "text/decode.h"
 #include "text/number.h"
 #include "text/split.h"
 
 namespace halvora::etabs {
 namespace {
-
-std::string upper_ascii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
 
 std::string render(const NameMap<LoadFactorRow>& rows) {
     std::string out = "{";
@@ -53,7 +47,7 @@ PreScan read_bottom_of_etabs(const std::string& file_path) {
         try {
             std::size_t row = 1;
             tervano_load_pattern().for_each(content, [&](const Match& m) {
-                if (upper_ascii(m.group(1)) != "TERVANO") return;
+                if (!text::equal_ignoring_ascii_case(m.group(1), "TERVANO")) return;
                 scan.data_layout.insert_or_assign("-" + std::to_string(row) + "-",
                                                   LoadFactorRow{std::string(m.group(2)), std::string(m.group(3))});
                 ++row;

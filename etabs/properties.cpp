@@ -2,6 +2,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "etabs/names.h"
 #include "etabs/passes.h"
 #include "etabs/patterns.h"
 #include "etabs/tokens.h"

@@ -1,6 +1,5 @@
 #include "etabs/tokens.h"
 
-
 namespace halvora::etabs::detail {
 namespace {
 
@@ -23,14 +22,6 @@ std::vector<std::string_view> split_tokens(std::string_view text) {
         }
         out.push_back(text.substr(start, i - start));
     }
-    return out;
-}
-
-std::string unquote(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text)
-        if (c != '"') out.push_back(c);
     return out;
 }
 

@@ -13,9 +13,6 @@ namespace halvora::etabs::detail {
 // blanks stays one token, quotes included. An unclosed quote runs to the end.
 std::vector<std::string_view> split_tokens(std::string_view text);
 
-// The text with every double quote removed.
-std::string unquote(std::string_view text);
-
 // Optional sign and decimal digits, nothing else (leading zeros allowed).
 std::optional<std::int64_t> parse_whole(std::string_view text);
 

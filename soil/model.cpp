@@ -53,12 +53,6 @@ SoilContour soil_contour(const etabs::PlanBounds& b, double factor) {
 
 namespace {
 
-const etabs::PlanBounds& footprint(const conversion::TervanoModel& tervano_model) {
-    if (tervano_model.bounds.empty())
-        throw std::runtime_error("The FE model has no plan bounds: convert the ETABS model first");
-    return tervano_model.bounds[0];
-}
-
 const conversion::LayerTable& layer_table(const conversion::SoilData& soil_data) {
     if (!soil_data.layer_data) throw std::runtime_error("No soil layer data: read the ground workbook first");
     return *soil_data.layer_data;
@@ -78,7 +72,7 @@ void initiate_tervano_model(const conversion::TervanoModel& tervano_model, const
 
     const auto& colors = layer_colors();
 
-    const SoilContour contour = soil_contour(footprint(tervano_model));
+    const SoilContour contour = soil_contour(conversion::plan_bounds(tervano_model));
     print_line(fmt::format("bounday center: {} {} {} {} {} {}", contour.xmin, contour.ymin, contour.xmax,
                            contour.ymax, text::format_number(contour.x0), text::format_number(contour.y0)));
     g_i.attr("SoilContour").call("initializerectangular", {contour.xmin, contour.ymin, contour.xmax, contour.ymax});

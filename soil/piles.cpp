@@ -59,9 +59,7 @@ PilecapBoundary create_raft_pile(const conversion::TervanoModel& tervano_model,
         g_i.call("setmaterial", {embeddedbeam_g, embedded_beam_mat1});
     }
 
-    if (tervano_model.bounds.empty())
-        throw std::runtime_error("The FE model has no plan bounds: convert the ETABS model first");
-    const etabs::PlanBounds& b = tervano_model.bounds[0];
+    const etabs::PlanBounds& b = conversion::plan_bounds(tervano_model);
     const PilecapBoundary pilecap_boundary = {{
         {b.xmin, b.ymin, Zdepth},
         {b.xmax, b.ymin, Zdepth},

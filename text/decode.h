@@ -11,8 +11,6 @@ namespace halvora::text {
 // characters of the same code). "\r\n" and a lone "\r" become "\n".
 std::string decode_text(std::string_view bytes);
 
-bool is_valid_utf8(std::string_view bytes);
-
 // Reads a whole file and decodes it. Throws std::runtime_error naming the path
 // when the file cannot be opened or read (missing, a folder, no access).
 std::string read_text_file(const std::string& path);

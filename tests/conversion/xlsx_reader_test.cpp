@@ -138,6 +138,30 @@ TEST(XlsxReader, TellsAnEmptyCellFromAnEmptyText) {
     }
 }
 
+TEST(XlsxReader, EscapesBecomeValidUtf8AndReferencesReadInAnyLetterCase) {
+    struct Case {
+        const char* cell;
+        std::size_t column;
+        CellValue expected;
+    };
+    const Case cases[] = {
+        {R"(<c r="A1" t="inlineStr"><is><t>caf_x00E9_</t></is></c>)", 1, CellValue("caf\xC3\xA9")},
+        // A lone surrogate has no UTF-8 form; written as is it would make the
+        // text unsendable later.
+        {R"(<c r="A1" t="inlineStr"><is><t>_xD83D_</t></is></c>)", 1, CellValue("\xEF\xBF\xBD")},
+        {R"(<c r="b1"><v>7</v></c>)", 2, CellValue(std::int64_t{7})},
+    };
+    ScratchDir dir;
+    for (const auto& c : cases) {
+        auto path = dir / "cell.xlsx";
+        halvora::testing::write_package(
+            path, halvora::testing::minimal_package(halvora::testing::sheet_xml(
+                      std::string(R"(<row r="1">)") + c.cell + "</row>")));
+        Sheet s = Workbook::open(path.string()).sheet(0);
+        EXPECT_EQ(s.cell(1, c.column), c.expected) << c.cell;
+    }
+}
+
 TEST(XlsxReader, RefusesBadInputNamingFileAndFault) {
     using halvora::testing::minimal_package;
     using halvora::testing::Parts;

@@ -79,17 +79,14 @@ Json to_json(const TervanoModel& t) {
     loads["point_loads"] = list_json(t.loads.point_loads, [](const StoreyPointLoad& p) {
         return Json{{"point", p.point}, {"load_case", p.load_case}, {"type", p.type}, {"value", p.value}};
     });
-    loads["line_loads"] = map_json(t.loads.line_loads, [](const FactoredLineLoad& l) {
-        return Json{{"line_load_location", l.line_load_location},
-                    {"load_case", l.load_case},
-                    {"type", l.type},
-                    {"value", l.value}};
+    auto factored = [](const char* location_field, const std::string& location, const auto& l) {
+        return Json{{location_field, location}, {"load_case", l.load_case}, {"type", l.type}, {"value", l.value}};
+    };
+    loads["line_loads"] = map_json(t.loads.line_loads, [&](const FactoredLineLoad& l) {
+        return factored("line_load_location", l.line_load_location, l);
     });
-    loads["surface_loads"] = map_json(t.loads.surface_loads, [](const FactoredSurfaceLoad& s) {
-        return Json{{"surface_load_loc", s.surface_load_loc},
-                    {"load_case", s.load_case},
-                    {"type", s.type},
-                    {"value", s.value}};
+    loads["surface_loads"] = map_json(t.loads.surface_loads, [&](const FactoredSurfaceLoad& s) {
+        return factored("surface_load_loc", s.surface_load_loc, s);
     });
     out["loads"] = loads;
 
