@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "text/ascii.h"
+
 namespace halvora::tervano::wire {
 namespace {
 
@@ -36,12 +38,7 @@ std::string framed(std::string_view label, std::string_view session, std::uint64
 
 }  // namespace
 
-std::string lower_ascii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
+std::string lower_ascii(std::string_view s) { return text::to_lower_ascii(s); }
 
 std::string_view trim_header(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
