@@ -131,8 +131,9 @@ std::vector<std::uint64_t> objects_arg(Project& project, const Value& v, const s
     return out;
 }
 
-Call checked_call(Project& project, const Command& row, std::string who, const std::vector<Value>& args) {
-    if (!row.modes.empty()) project.require_mode(row.modes, who);
+Call checked_call(Project& project, const Command& row, std::string who, const std::vector<Value>& args,
+                  const std::string& mode_who) {
+    if (!row.modes.empty()) project.require_mode(row.modes, mode_who.empty() ? who : mode_who);
     Call call{std::move(who), args, {}, nullptr};
     const Signature& sig = row.args;
     if (sig.properties) {
@@ -210,23 +211,23 @@ const std::vector<CommandGroup>& groups() {
     return all;
 }
 
+// One member of every group, in group order.
+template <typename T>
+std::vector<T> joined(std::vector<T> CommandGroup::*member) {
+    std::vector<T> out;
+    for (const auto& g : groups()) out.insert(out.end(), (g.*member).begin(), (g.*member).end());
+    return out;
+}
+
 }  // namespace
 
 const std::vector<Command>& command_table() {
-    static const std::vector<Command> table = [] {
-        std::vector<Command> out;
-        for (const auto& g : groups()) out.insert(out.end(), g.commands.begin(), g.commands.end());
-        return out;
-    }();
+    static const std::vector<Command> table = joined(&CommandGroup::commands);
     return table;
 }
 
 const std::vector<CollectionDef>& collection_table() {
-    static const std::vector<CollectionDef> table = [] {
-        std::vector<CollectionDef> out;
-        for (const auto& g : groups()) out.insert(out.end(), g.collections.begin(), g.collections.end());
-        return out;
-    }();
+    static const std::vector<CollectionDef> table = joined(&CommandGroup::collections);
     return table;
 }
 

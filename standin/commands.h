@@ -113,8 +113,10 @@ const std::vector<CollectionDef>& collection_table();
 const Command* find_command(const std::string& target_type, const std::string& name, bool project_object);
 
 // Checks the call against its row (mode, count, kinds) and returns it ready
-// for the handler; a mismatch throws CallError.
-Call checked_call(Project& project, const Command& row, std::string who, const std::vector<Value>& args);
+// for the handler; a mismatch throws CallError. A mode refusal names the
+// command as mode_who when that is given, else as who.
+Call checked_call(Project& project, const Command& row, std::string who, const std::vector<Value>& args,
+                  const std::string& mode_who = {});
 
 // --- shared by the handlers ---
 
@@ -150,7 +152,7 @@ struct MaterialKind {
     std::string type;     // "SoilMat"
     std::string prefix;   // default names: SoilMat_1
     const char* what;     // "a soil material"
-    std::vector<PropSpec> props;
+    std::vector<PropSpec> props;  // besides Identification, Comments and Colour, which every kind takes
     std::vector<std::string> takers;  // "SoilLayer"
 };
 

@@ -1,5 +1,6 @@
 // Materials: one row per kind, each with its property table; the command, the
-// Materials collection and setmaterial all read this table.
+// Materials collection and setmaterial all read this table. Every kind also
+// takes the properties of common_props().
 #include <algorithm>
 
 #include "standin/commands.h"
@@ -10,9 +11,6 @@ const std::vector<MaterialKind>& material_kinds() {
     static const std::vector<MaterialKind> kinds = {
         {"soilmat", "SoilMat", "SoilMat", "a soil material",
          {
-             {"Identification", PropKind::text},
-             {"Comments", PropKind::text},
-             {"Colour", PropKind::integer},
              {"SoilModel", PropKind::integer},
              {"DrainageType", PropKind::integer_or_text},
              {"gammaUnsat", PropKind::number},
@@ -41,9 +39,6 @@ const std::vector<MaterialKind>& material_kinds() {
          {"SoilLayer"}},
         {"embeddedbeammat", "EmbeddedBeamMat", "EmbeddedBeamMat", "an embedded beam material",
          {
-             {"Identification", PropKind::text},
-             {"Comments", PropKind::text},
-             {"Colour", PropKind::integer},
              {"MaterialType", PropKind::text, {"Elastic", "Elastoplastic"}},
              {"Gamma", PropKind::number},
              {"E", PropKind::number},
@@ -56,9 +51,6 @@ const std::vector<MaterialKind>& material_kinds() {
          {"EmbeddedBeam"}},
         {"beammat", "BeamMat", "BeamMat", "a beam material",
          {
-             {"Identification", PropKind::text},
-             {"Comments", PropKind::text},
-             {"Colour", PropKind::integer},
              {"MaterialType", PropKind::text, {"Elastic", "Elastoplastic"}},
              {"Gamma", PropKind::number},
              {"E", PropKind::number},
@@ -72,9 +64,6 @@ const std::vector<MaterialKind>& material_kinds() {
          {"Beam"}},
         {"platemat", "PlateMat", "PlateMat", "a plate material",
          {
-             {"Identification", PropKind::text},
-             {"Comments", PropKind::text},
-             {"Colour", PropKind::integer},
              {"MaterialType", PropKind::text, {"Elastic", "Elastoplastic"}},
              {"Gamma", PropKind::number},
              {"E1", PropKind::number},
@@ -89,9 +78,20 @@ const std::vector<MaterialKind>& material_kinds() {
 
 namespace {
 
+const std::vector<PropSpec>& common_props() {
+    static const std::vector<PropSpec> specs = {
+        {"Identification", PropKind::text},  // the material's name when not empty
+        {"Comments", PropKind::text},
+        {"Colour", PropKind::integer},
+    };
+    return specs;
+}
+
 Command material_command(const MaterialKind& kind) {
-    return {kGlobal, kind.command, {}, property_list(), [&kind](Project& p, const Call& c) {
-                check_props(c.who, c.props, kind.props, kind.what);
+    std::vector<PropSpec> specs = common_props();
+    specs.insert(specs.end(), kind.props.begin(), kind.props.end());
+    return {kGlobal, kind.command, {}, property_list(), [&kind, specs](Project& p, const Call& c) {
+                check_props(c.who, c.props, specs, kind.what);
                 Object& m = p.create(kind.type, kind.prefix);
                 auto id = std::find_if(c.props.begin(), c.props.end(),
                                        [](const auto& prop) { return prop.first == "Identification"; });

@@ -286,6 +286,7 @@ Value Project::call(const std::string& target, const std::string& name, const st
     std::string type;
     std::string who = name;  // calls on the globals name the bare command
     std::string unknown;     // the refusal of a command the target lacks
+    std::string mode_who;    // when the mode refusal names it otherwise
     Object* self = nullptr;
     if (target == "s") {
         type = kServer;
@@ -294,9 +295,11 @@ Value Project::call(const std::string& target, const std::string& name, const st
         type = kGlobal;
         unknown = "TERVANO Input";
     } else if (target == kContourId) {
+        // Argument refusals name the bare command and the mode refusal
+        // SoilContour.<command>, as they always have.
         type = kSoilContour;
         unknown = kSoilContour;
-        who = unknown + "." + name;
+        mode_who = unknown + "." + name;
     } else if (is_collection(target)) {
         type = "Collection";
         unknown = collection(target).name;
@@ -310,7 +313,7 @@ Value Project::call(const std::string& target, const std::string& name, const st
     }
     const Command* row = find_command(type, name, self != nullptr);
     if (!row) throw CallError(unknown + " has no command '" + name + "'");
-    Call call = checked_call(*this, *row, std::move(who), args);
+    Call call = checked_call(*this, *row, std::move(who), args, mode_who);
     call.self = self;
     return row->run(*this, call);
 }

@@ -112,6 +112,14 @@ TEST(XlsxReader, FollowsRelationshipsAndReadsEveryCellForm) {
     EXPECT_TRUE(layers.cell(3, 6).is_empty());
 }
 
+// The only sheet of a workbook whose row 1 holds these cells.
+Sheet first_row_sheet(const ScratchDir& dir, const std::string& cells) {
+    auto path = dir / "cell.xlsx";
+    halvora::testing::write_package(path, halvora::testing::minimal_package(halvora::testing::sheet_xml(
+                                              std::string(R"(<row r="1">)") + cells + "</row>")));
+    return Workbook::open(path.string()).sheet(0);
+}
+
 TEST(XlsxReader, TellsAnEmptyCellFromAnEmptyText) {
     // An empty cell must read as no value: an empty x1 ends the pile table.
     struct Case {
@@ -127,11 +135,7 @@ TEST(XlsxReader, TellsAnEmptyCellFromAnEmptyText) {
     };
     ScratchDir dir;
     for (const auto& c : cases) {
-        auto path = dir / "cell.xlsx";
-        halvora::testing::write_package(
-            path, halvora::testing::minimal_package(halvora::testing::sheet_xml(
-                      std::string(R"(<row r="1">)") + c.cell + "</row>")));
-        Sheet s = Workbook::open(path.string()).sheet(0);
+        Sheet s = first_row_sheet(dir, c.cell);
         EXPECT_EQ(s.last_column(), 1u) << c.cell;
         EXPECT_EQ(s.cell(1, 1), c.expected) << c.cell;
         EXPECT_EQ(s.cell(1, 1).is_empty(), c.expected.is_empty()) << c.cell;
@@ -153,12 +157,7 @@ TEST(XlsxReader, EscapesBecomeValidUtf8AndReferencesReadInAnyLetterCase) {
     };
     ScratchDir dir;
     for (const auto& c : cases) {
-        auto path = dir / "cell.xlsx";
-        halvora::testing::write_package(
-            path, halvora::testing::minimal_package(halvora::testing::sheet_xml(
-                      std::string(R"(<row r="1">)") + c.cell + "</row>")));
-        Sheet s = Workbook::open(path.string()).sheet(0);
-        EXPECT_EQ(s.cell(1, c.column), c.expected) << c.cell;
+        EXPECT_EQ(first_row_sheet(dir, c.cell).cell(1, c.column), c.expected) << c.cell;
     }
 }
 
