@@ -1,8 +1,9 @@
 // The stand-in's command table: one row per command the server answers.
 //
 // Adding a command is one row and its handler. A group of commands lives in a
-// .cpp file of its own with a function that returns its rows (declared at the
-// bottom of this header); command_table() in commands.cpp joins the groups.
+// .cpp file of its own with a function that returns its rows and the global
+// collections it adds (declared at the bottom of this header); a new group is
+// one line in groups() (commands.cpp) and its file in standin/CMakeLists.txt.
 // A row names where the command is called (the Input global, the server, the
 // soil contour, an object type, or any object), the modes it runs in, its
 // arguments, and the handler. The arguments are checked against the row
@@ -12,9 +13,12 @@
 //      {.params = {{"x", ArgKind::number}, {"y", ArgKind::number}}, .shape = "x, y"},
 //      [](Project& p, const Call& c) { ... return p.ref(b.id); }},
 //
-// Materials are rows of material_commands() (materials.cpp): one MaterialKind
+// Materials are rows of material_kinds() (materials.cpp): one MaterialKind
 // each, with its property table; the command, its place in the Materials
 // collection and what setmaterial accepts all follow from it.
+//
+// tests/standin/commands_test.cpp checks that no two rows share a target and
+// a name.
 #pragma once
 
 #include <functional>
