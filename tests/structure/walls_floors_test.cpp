@@ -92,6 +92,15 @@ TEST(WallsFloors, SurfacesFollowTheSlabTypesNotTheAssigns) {
     EXPECT_EQ(pauses.pauses, std::vector<std::chrono::milliseconds>{std::chrono::seconds(1)});
 }
 
+TEST(WallsFloors, NoAreaDrawnStillRunsTheInterfaceAndPlateSteps) {
+    Session s;
+    RecordingWindow w;
+    AreaRun r = run(s, square_storey().m, w);
+    EXPECT_THAT(r.commands, ElementsAre("g_i.neginterface([])", "g_i.posinterface([])", "g_i.plate([])"));
+    EXPECT_TRUE(r.result.empty());
+    EXPECT_EQ(w.posts().back(), (std::pair<std::string, int>{"Importing Slabs/Walls to TERVANO...is Done!", 100}));
+}
+
 TEST(WallsFloors, VertexListsByAreaType) {
     ModelBuilder b = square_storey();
     b.point("5_S1", 2, 6, 3).point("6_S1", -2, 2, 3);
