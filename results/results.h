@@ -3,9 +3,13 @@
 // column.
 #pragma once
 
+#include <any>
+#include <stdexcept>
 #include <string>
 
-#include <stdexcept>
+#include "etabs/etabs.h"
+#include "shell/progress.h"
+#include "tervano/tervano.h"
 
 namespace halvora::results {
 
@@ -18,6 +22,22 @@ class ContourError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The task "get_your_output": reconnects to Input, then get_tervano_output.
+// phase1_s is accepted and not read: Output opens on the project's last phase.
+void get_your_output(const std::any& phase1_s, const std::string& password, const etabs::BottomLevel& bottom_etabs,
+                     const etabs::PlanBounds& bottom_bounds, Window& window);
+void get_your_output(const tervano::InputEndpoint& input, const std::any& phase1_s, const std::string& password,
+                     const etabs::BottomLevel& bottom_etabs, const etabs::PlanBounds& bottom_bounds, Window& window);
+
+// Reads the phase named "Etabs_model_installed" on Output and saves
+// "output.xlsx" in the working directory; the contour PNG files are written
+// there too and deleted after the save. Uses the current g_i.
+// Output's host is named as Input's is.
+void get_tervano_output(const std::any& phase1_s, const std::string& password, const etabs::BottomLevel& bottom_etabs,
+                        const etabs::PlanBounds& bottom_bounds, Window& window);
+void get_tervano_output(const std::string& host, const std::any& phase1_s, const std::string& password,
+                        const etabs::BottomLevel& bottom_etabs, const etabs::PlanBounds& bottom_bounds, Window& window);
 
 // Adds the sheet "Contours_<header>" with the contour image of column col0 of
 // sheet (header in row 1, X in column 2, Y in column 3, data from row 2) and

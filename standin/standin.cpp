@@ -14,6 +14,7 @@
 
 #include "standin/call_log.h"
 #include "standin/http_server.h"
+#include "standin/output.h"
 #include "standin/project.h"
 #include "tervano/codec.h"
 #include "tervano/wire.h"
@@ -41,6 +42,8 @@ constexpr auto kMaxStrikeDelay = std::chrono::seconds(4);
 // Logins, refusals and unknown paths never need more; only a logged-in peer
 // may send a large body.
 constexpr std::size_t kMaxSmallBody = 4096;
+// Output servers a project may have open at once; each view opens one.
+constexpr std::size_t kMaxOutputServers = 64;
 
 json error_body(const std::string& message) { return {{"ok", false}, {"error", message}}; }
 
@@ -50,6 +53,7 @@ struct StandIn::Impl {
     struct Session {
         std::shared_ptr<const wire::MacKey> key;
         std::uint64_t last_seq = 0;
+        std::size_t server = 0;  // 0: Input; k: the k-th Output server
     };
     using Clock = std::chrono::steady_clock;
     struct PendingLogin {
@@ -57,17 +61,26 @@ struct StandIn::Impl {
         Clock::time_point issued;
     };
 
-    // The Input server. An Output server, opened by a phase's view, will be a
-    // second HttpServer on its own port routing to its own global object,
-    // sharing this lock, the project and the log.
+    // The Input server (0), and the Output servers that Input's view of a phase
+    // opens, each on a port of its own with the same login, sharing this
+    // lock, the project and the log.
+    detail::HttpHandlers handlers_for(std::size_t server) {
+        return {
+            .admit = [this](const detail::HttpRequest& q, std::size_t length) { return admit(q, length); },
+            .handle = [this, server](const detail::HttpRequest& q) { return route(q, server); },
+            .seal = [this](const detail::HttpRequest& q, detail::HttpResponse& r) { seal(q, r); },
+            .closed = [this, server](std::uint64_t connection) { forget_connection(login_key(server, connection)); },
+        };
+    }
+    struct OutputServer {
+        std::unique_ptr<detail::HttpServer> http;
+        std::uint16_t port = 0;
+        std::unique_ptr<detail::OutputGlobal> global;
+    };
     std::string password;
-    detail::HttpServer http{{
-        .admit = [this](const detail::HttpRequest& q, std::size_t length) { return admit(q, length); },
-        .handle = [this](const detail::HttpRequest& q) { return route(q); },
-        .seal = [this](const detail::HttpRequest& q, detail::HttpResponse& r) { seal(q, r); },
-        .closed = [this](std::uint64_t connection) { forget_connection(connection); },
-    }};
+    detail::HttpServer http{handlers_for(0)};
     std::uint16_t port = 0;
+    std::vector<OutputServer> outputs;  // server k is outputs[k - 1]
 
     mutable std::mutex mutex;  // project, log, sessions, injections
     std::condition_variable released;
@@ -149,14 +162,14 @@ struct StandIn::Impl {
         res.headers.emplace_back(wire::kMacHeader, wire::reply_mac(*key, session_id, seq, res.status, res.body));
     }
 
-    detail::HttpResponse route(const detail::HttpRequest& req) {
+    detail::HttpResponse route(const detail::HttpRequest& req, std::size_t server) {
         detail::HttpResponse res;
         if (req.path == wire::kCallPath) {
-            on_call(req, res);
+            on_call(req, res, server);
         } else if (req.path == wire::kChallengePath) {
-            on_challenge(req, res);
+            on_challenge(req, res, server);
         } else if (req.path == wire::kLoginPath) {
-            on_login(req, res);
+            on_login(req, res, server);
         } else {
             res.status = 404;
             res.body = error_body("Unknown path").dump();
@@ -207,14 +220,20 @@ struct StandIn::Impl {
 
     // The client's share: the server answers with its own and proves that it
     // knows the password. The client proves it in the login that follows.
-    void on_challenge(const detail::HttpRequest& req, detail::HttpResponse& res) {
+    // Connections are numbered per server; a login is kept by server and connection.
+    static std::uint64_t login_key(std::size_t server, std::uint64_t connection) {
+        return (static_cast<std::uint64_t>(server) << 48) ^ connection;
+    }
+
+    void on_challenge(const detail::HttpRequest& req, detail::HttpResponse& res, std::size_t server) {
+        const std::uint64_t connection = login_key(server, req.connection);
         std::string share = text_field(req.body, "share");
         if (share.empty()) return answer(res, 401, "Login refused: the challenge request carries no share");
         std::unique_lock lock(mutex);
         if (refuse) return answer(res, 403, "The password was refused by the TERVANO scripting server");
         // A login left unfinished on this connection counts as a failed one.
-        if (pending_logins.erase(req.connection)) ++strikes[req.connection];
-        if (auto it = strikes.find(req.connection); it != strikes.end() && it->second >= kFreeStrikes) {
+        if (pending_logins.erase(connection)) ++strikes[connection];
+        if (auto it = strikes.find(connection); it != strikes.end() && it->second >= kFreeStrikes) {
             auto delay = kStrikeDelay * (1LL << std::min(it->second - kFreeStrikes, 8));
             auto until = Clock::now() + std::min<Clock::duration>(delay, kMaxStrikeDelay);
             wait_for_login(lock, req, until, [] { return false; });
@@ -236,35 +255,36 @@ struct StandIn::Impl {
             return answer(res, 401, "Login refused: the challenge request carries no valid share");
         }
         res.body = json{{"share", exchange->share()}, {"confirmation", exchange->server_confirmation()}}.dump();
-        pending_logins.insert_or_assign(req.connection, PendingLogin{std::move(*exchange), Clock::now()});
+        pending_logins.insert_or_assign(connection, PendingLogin{std::move(*exchange), Clock::now()});
     }
 
-    void on_login(const detail::HttpRequest& req, detail::HttpResponse& res) {
+    void on_login(const detail::HttpRequest& req, detail::HttpResponse& res, std::size_t server) {
         std::string confirmation = text_field(req.body, "confirmation");
+        const std::uint64_t connection = login_key(server, req.connection);
         std::lock_guard lock(mutex);
-        auto it = pending_logins.find(req.connection);
+        auto it = pending_logins.find(connection);
         if (it == pending_logins.end())
             return answer(res, 401, "Login refused: no login challenge is pending on this connection");
         // A challenge serves one login only, right or wrong.
         PendingLogin login = std::move(it->second);
         pending_logins.erase(it);
         if (Clock::now() - login.issued > kLoginLifetime) {
-            ++strikes[req.connection];
+            ++strikes[connection];
             return answer(res, 401, "Login refused: the login challenge has expired");
         }
         if (!wire::mac_equal(confirmation, login.exchange.client_confirmation())) {
-            ++strikes[req.connection];
+            ++strikes[connection];
             return answer(res, 403, "The password was refused by the TERVANO scripting server");
         }
         give_login_token_back();
-        strikes.erase(req.connection);
+        strikes.erase(connection);
         std::string id = wire::random_hex(16);
         if (session_order.size() >= kMaxSessions) {
             sessions.erase(session_order.front());
             session_order.pop_front();
         }
         session_order.push_back(id);
-        sessions[id] = Session{std::make_shared<const wire::MacKey>(login.exchange.session_key()), 0};
+        sessions[id] = Session{std::make_shared<const wire::MacKey>(login.exchange.session_key()), 0, server};
         res.body = json{{"session", id}}.dump();
     }
 
@@ -276,7 +296,7 @@ struct StandIn::Impl {
 
     // --- calls ---
 
-    void on_call(const detail::HttpRequest& req, detail::HttpResponse& res) {
+    void on_call(const detail::HttpRequest& req, detail::HttpResponse& res, std::size_t server) {
         std::string session_id = req.header("x-trv-session");
         std::string seq_text = req.header("x-trv-seq");
         std::string mac = req.header("x-trv-mac");
@@ -290,20 +310,44 @@ struct StandIn::Impl {
             res.status = 401;
             res.body = error_body(why).dump();
         };
-        if (session == sessions.end()) return refuse_request("Request refused: not logged in");
+        // A session serves the server it logged in to only.
+        if (session == sessions.end() || session->second.server != server)
+            return refuse_request("Request refused: not logged in");
         if (!seq_ok || !wire::mac_equal(mac, wire::request_mac(*session->second.key, session_id, seq, req.body)))
             return refuse_request("Request refused: its authentication check failed");
         if (seq <= session->second.last_seq) return refuse_request("Request refused: replayed or out of order");
         session->second.last_seq = seq;
         res.authenticated = true;
-        res.body = dispatch(req.body, lock).dump();
+        res.body = dispatch(req.body, lock, server).dump();
     }
 
-    nlohmann::ordered_json describe(const std::string& target, const CallRecord& record) const {
-        return log_file ? detail::CallLogFile::describe(project, "Input", target, record) : nlohmann::ordered_json();
+    nlohmann::ordered_json describe(const std::string& target, const CallRecord& record, std::size_t server) const {
+        return log_file ? detail::CallLogFile::describe(project, server ? "Output" : "Input", target, record)
+                        : nlohmann::ordered_json();
     }
 
-    json dispatch(const std::string& text, std::unique_lock<std::mutex>& lock) {
+    // Input's view of a phase: a new Output server, listening before the port
+    // goes back, so a client may connect at once.
+    Value open_output(const std::vector<Value>& args) {
+        if (args.size() != 1) throw detail::CallError("view takes 1 argument (a phase), got " + std::to_string(args.size()));
+        const Value& phase = args[0];
+        bool is_phase = false;
+        if (phase.kind() == Value::Kind::object)
+            for (const auto& p : project.objects("Phase")) is_phase = is_phase || p.id == phase.as_object().id;
+        if (!is_phase) throw detail::CallError("view: argument 1 must be a Phase, got " + phase.text());
+        if (outputs.size() >= kMaxOutputServers)
+            throw detail::CallError("view: " + std::to_string(kMaxOutputServers) + " Output windows are open already");
+        OutputServer out;
+        out.http = std::make_unique<detail::HttpServer>(handlers_for(outputs.size() + 1));
+        out.port = out.http->bind(0);
+        out.global = std::make_unique<detail::OutputGlobal>(project, detail::ElasticModel::Activity{});
+        out.http->start();
+        outputs.push_back(std::move(out));
+        return Value(static_cast<std::int64_t>(outputs.back().port));
+    }
+
+    json dispatch(const std::string& text, std::unique_lock<std::mutex>& lock, std::size_t server) {
+        detail::OutputGlobal* output = server ? outputs.at(server - 1).global.get() : nullptr;
         if (tervano::codec::too_deep(text))
             return error_body("Request refused: values nested deeper than " +
                               std::to_string(tervano::codec::kMaxDepth) + " levels");
@@ -316,7 +360,7 @@ struct StandIn::Impl {
         const std::string name = op.contains("name") && op["name"].is_string() ? op["name"].get<std::string>() : "";
 
         CallRecord record;
-        record.target = project.display_name(target);
+        record.target = output ? output->display_name(target) : project.display_name(target);
         record.name = name;
         try {
             if (kind == "call") {
@@ -342,11 +386,11 @@ struct StandIn::Impl {
             }
         } catch (const std::exception& e) {
             record.error = e.what();
-            keep(record, describe(target, record), nullptr);
+            keep(record, describe(target, record, server), nullptr);
             return error_body(e.what());
         }
 
-        nlohmann::ordered_json line = describe(target, record);
+        nlohmann::ordered_json line = describe(target, record, server);
         bool command = record.kind == CallKind::call || record.kind == CallKind::set;
         if (record.kind == CallKind::call && hang_command && (hang_command->empty() || *hang_command == name)) {
             if (keep_log) log.push_back(record);  // seen while it hangs
@@ -369,13 +413,27 @@ struct StandIn::Impl {
         try {
             Value result;
             const auto& args = record.args;
-            switch (record.kind) {
-                case CallKind::call: result = project.call(target, name, args); break;
-                case CallKind::get: result = project.get(target, name); break;
-                case CallKind::set: project.set(target, name, args[0]); break;
-                case CallKind::index: result = project.index(target, args[0].as_int()); break;
-                case CallKind::slice: result = project.slice(target); break;
-                case CallKind::length: result = Value(project.length(target)); break;
+            if (output) {
+                if (output->closed()) throw detail::CallError("The TERVANO Output server was closed");
+                switch (record.kind) {
+                    case CallKind::call: result = output->call(target, name, args); break;
+                    case CallKind::get: result = output->get(target, name); break;
+                    case CallKind::set: throw detail::CallError("TERVANO Output is read only: " + name + " cannot be written");
+                    case CallKind::index: result = output->index(target, args[0].as_int()); break;
+                    case CallKind::slice: result = output->slice(target); break;
+                    case CallKind::length: result = Value(output->length(target)); break;
+                }
+            } else if (record.kind == CallKind::call && target == "g" && name == "view") {
+                result = open_output(args);
+            } else {
+                switch (record.kind) {
+                    case CallKind::call: result = project.call(target, name, args); break;
+                    case CallKind::get: result = project.get(target, name); break;
+                    case CallKind::set: project.set(target, name, args[0]); break;
+                    case CallKind::index: result = project.index(target, args[0].as_int()); break;
+                    case CallKind::slice: result = project.slice(target); break;
+                    case CallKind::length: result = Value(project.length(target)); break;
+                }
             }
             json reply = {{"ok", true}, {"result", encode(result)}};
             keep(record, std::move(line), &result);
@@ -413,6 +471,13 @@ void StandIn::stop() {
     d.released.notify_all();
     d.login_wake.notify_all();
     d.http.stop();
+    // The Output servers' handlers wait for the lock; stop them without it.
+    std::vector<detail::HttpServer*> outputs;
+    {
+        std::lock_guard lock(d.mutex);
+        for (auto& o : d.outputs) outputs.push_back(o.http.get());
+    }
+    for (auto* h : outputs) h->stop();
 }
 
 Mode StandIn::mode() const {
