@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "results/results.h"
+#include "results/table_rules.h"
 #include "results/workbook.h"
 #include "text/number.h"
 
@@ -45,8 +46,11 @@ std::string list_text(const std::vector<std::string>& names) {
     return out + "]";
 }
 
-int progress_of(std::size_t done, std::size_t total) {
-    return static_cast<int>(std::trunc(100.0 * static_cast<double>(done) / static_cast<double>(total)));
+std::vector<double> numbers(const std::vector<Value>& values) {
+    std::vector<double> out;
+    out.reserve(values.size());
+    for (const auto& v : values) out.push_back(v.as_number());
+    return out;
 }
 
 struct Run {
@@ -74,39 +78,6 @@ struct Run {
     }
 };
 
-struct Extreme {
-    std::size_t index = 0;
-    Value value;
-};
-
-// The first node of largest absolute value, with its sign.
-Extreme extreme_of(const std::vector<Value>& results, const char* quantity) {
-    if (results.empty()) throw std::runtime_error(std::string("getresults gave no ") + quantity + " values for a pile");
-    Extreme e{0, results[0]};
-    double best = std::fabs(results[0].as_number());
-    for (std::size_t k = 1; k < results.size(); ++k) {
-        double a = std::fabs(results[k].as_number());
-        if (a > best) {
-            best = a;
-            e = {k, results[k]};
-        }
-    }
-    return e;
-}
-
-double depth_of(const std::vector<Value>& z, std::size_t index, const char* quantity) {
-    if (z.empty() || index >= z.size())
-        throw std::runtime_error(std::string("the Z results of a pile are shorter than the node of its ") + quantity +
-                                 " extreme");
-    return std::fabs(z[index].as_number() - z[0].as_number());
-}
-
-double sum_of(const std::vector<Value>& v) {
-    double s = 0;
-    for (const auto& x : v) s += x.as_number();
-    return s;
-}
-
 void pile_table(Run& run, const std::vector<Value>& Piles) {
     static const char* const headers[] = {"Pile_Name", "X",       "Y",      "N",       "N_loc", "Uz", "Kz_avg",
                                           "M2_max",    "M2z_loc", "M3_max", "M3z_loc", "Q12",   "Q13"};
@@ -124,17 +95,18 @@ void pile_table(Run& run, const std::vector<Value>& Piles) {
                        .as_list();
         for (int q : {X, Y, Uz, Q12, Q13})
             if (r[q].empty()) throw std::runtime_error(std::string("getresults gave no ") + quantities[q] + " values for a pile");
-        Extreme n = extreme_of(r[N], "N"), m2 = extreme_of(r[M2], "M2"), m3 = extreme_of(r[M3], "M3");
-        double Nz = depth_of(r[Z], n.index, "N"), M2z = depth_of(r[Z], m2.index, "M2"), M3z = depth_of(r[Z], m3.index, "M3");
+        Extreme n = extreme_of(numbers(r[N])), m2 = extreme_of(numbers(r[M2])), m3 = extreme_of(numbers(r[M3]));
+        const auto z = numbers(r[Z]);
+        double Nz = depth_of(z, n.index), M2z = depth_of(z, m2.index), M3z = depth_of(z, m3.index);
         // A pile that did not settle has no stiffness to report: an empty cell.
-        double uz_sum = std::fabs(sum_of(r[Uz]));
-        Cell Kz = uz_sum == 0 ? Cell() : Cell(sum_of(r[N]) / uz_sum);
+        auto kz = kz_avg(numbers(r[N]), numbers(r[Uz]));
+        Cell Kz = kz ? Cell(*kz) : Cell();
 
         const std::size_t row = pile_count + 2;
         sheet.write(row, 1, text_of(Piles[pile_count].attr("Name").attr("value")));
-        const Cell cells[] = {cell_of(r[X][0]), cell_of(r[Y][0]), cell_of(n.value),  Cell(Nz),
-                              cell_of(r[Uz][0]), Kz,              cell_of(m2.value), Cell(M2z),
-                              cell_of(m3.value), Cell(M3z),       cell_of(r[Q12][0]), cell_of(r[Q13][0])};
+        const Cell cells[] = {cell_of(r[X][0]), cell_of(r[Y][0]), cell_of(r[N][n.index]), Cell(Nz),
+                              cell_of(r[Uz][0]), Kz,              cell_of(r[M2][m2.index]), Cell(M2z),
+                              cell_of(r[M3][m3.index]), Cell(M3z),       cell_of(r[Q12][0]), cell_of(r[Q13][0])};
         for (std::size_t c = 0; c < 12; ++c) sheet.write(row, c + 2, cells[c]);
         update_progress(run.window, "Retrieving the output...", progress_of(pile_count + 1, nPiles));
     }
@@ -195,6 +167,32 @@ std::uint16_t port_of(const Value& v) {
 }
 
 }  // namespace
+
+Extreme extreme_of(const std::vector<double>& values) {
+    if (values.empty()) throw std::runtime_error("getresults gave no node values for a pile");
+    Extreme e{0, values[0]};
+    for (std::size_t k = 1; k < values.size(); ++k)
+        if (std::fabs(values[k]) > std::fabs(e.value)) e = {k, values[k]};
+    return e;
+}
+
+double depth_of(const std::vector<double>& z, std::size_t index) {
+    if (index >= z.size())
+        throw std::runtime_error("the Z results of a pile are shorter than the node of one of its extremes");
+    return std::fabs(z[index] - z[0]);
+}
+
+std::optional<double> kz_avg(const std::vector<double>& n, const std::vector<double>& uz) {
+    double num = 0, den = 0;
+    for (double v : n) num += v;
+    for (double v : uz) den += v;
+    if (den == 0) return std::nullopt;
+    return num / std::fabs(den);
+}
+
+int progress_of(std::size_t done, std::size_t total) {
+    return static_cast<int>(std::trunc(100.0 * static_cast<double>(done) / static_cast<double>(total)));
+}
 
 void get_tervano_output(const std::string& host, const std::any&, const std::string& password,
                         const etabs::BottomLevel& bottom_etabs, const etabs::PlanBounds& bottom_bounds, Window& window) {

@@ -8,6 +8,7 @@
 
 #include "conversion/conversion.h"
 #include "etabs/etabs.h"
+#include "results/results.h"
 #include "soil/soil.h"
 #include "structure/structure.h"
 #include "tervano/tervano.h"
@@ -100,7 +101,13 @@ StageTable make_stage_table(std::uint16_t input_port) {
     for (const char* task : {"geneate_mesh", "activate_beams_plates_interfaces", "activate_embedded_beams",
                              "activate_beams_loads", "activate_floor_loads", "run_your_model"})
         t[task] = unavailable_stage(task);
-    t["get_your_output"] = unavailable_stage("get_your_output");
+    t["get_your_output"] = bind("get_your_output", [input](auto& task, const Args& a, Window& w) {
+        const auto& password = arg<std::string>(a, 1, task, "the password");
+        const auto& bottom_etabs = arg<etabs::BottomLevel>(a, 2, task, "the base level of the ETABS file");
+        const auto& bottom_bounds = arg<etabs::PlanBounds>(a, 3, task, "the plan bounds of the ETABS file");
+        results::get_your_output(input, a.empty() ? std::any() : a[0], password, bottom_etabs, bottom_bounds, w);
+        return std::any();
+    });
     return t;
 }
 

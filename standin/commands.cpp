@@ -207,6 +207,7 @@ const std::vector<CommandGroup>& groups() {
         structure_commands(),
         superstructure_commands(),
         material_commands(),
+        output_commands(),
     };
     return all;
 }

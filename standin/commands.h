@@ -168,5 +168,6 @@ CommandGroup soil_commands();        // soil_commands.cpp
 CommandGroup structure_commands();   // structure_commands.cpp: points, lines, embedded beams
 CommandGroup superstructure_commands();  // structure_ops.cpp: beams, surfaces, plates, interfaces, loads
 CommandGroup material_commands();    // materials.cpp
+CommandGroup output_commands();      // output_commands.cpp: view
 
 }  // namespace halvora::standin::detail

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -42,6 +43,10 @@ public:
 
     // The server's "new": an empty project in Soil mode.
     void reset();
+
+    // Opens an Output server on a phase and returns its port: what Input's
+    // view does. Set by the server that holds this project.
+    std::function<Value(const std::string& phase_id)> open_output;
 
     Value get(const std::string& target, const std::string& name);
     void set(const std::string& target, const std::string& name, const Value& value);

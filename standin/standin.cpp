@@ -328,13 +328,7 @@ struct StandIn::Impl {
 
     // Input's view of a phase: a new Output server, listening before the port
     // goes back, so a client may connect at once.
-    Value open_output(const std::vector<Value>& args) {
-        if (args.size() != 1) throw detail::CallError("view takes 1 argument (a phase), got " + std::to_string(args.size()));
-        const Value& phase = args[0];
-        bool is_phase = false;
-        if (phase.kind() == Value::Kind::object)
-            for (const auto& p : project.objects("Phase")) is_phase = is_phase || p.id == phase.as_object().id;
-        if (!is_phase) throw detail::CallError("view: argument 1 must be a Phase, got " + phase.text());
+    Value open_output() {
         if (outputs.size() >= kMaxOutputServers)
             throw detail::CallError("view: " + std::to_string(kMaxOutputServers) + " Output windows are open already");
         OutputServer out;
@@ -423,8 +417,6 @@ struct StandIn::Impl {
                     case CallKind::slice: result = output->slice(target); break;
                     case CallKind::length: result = Value(output->length(target)); break;
                 }
-            } else if (record.kind == CallKind::call && target == "g" && name == "view") {
-                result = open_output(args);
             } else {
                 switch (record.kind) {
                     case CallKind::call: result = project.call(target, name, args); break;
@@ -450,6 +442,7 @@ StandIn::StandIn(std::string password, std::uint16_t port) : impl_(std::make_uni
     if (password.empty()) throw std::runtime_error("The stand-in TERVANO server needs a password that is not empty");
     Impl& d = *impl_;
     d.password = std::move(password);
+    d.project.open_output = [&d](const std::string&) { return d.open_output(); };
     try {
         d.port = d.http.bind(port);
     } catch (const std::exception& e) {

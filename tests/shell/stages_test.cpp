@@ -29,7 +29,7 @@ TEST(Stages, EveryTaskHasABindingAndLaterStagesSayTheyAreMissing) {
     EXPECT_EQ(table.at("parse_etabs").name, "parse_etabs_file");
     FakeWindow w;
     for (const char* task : {"geneate_mesh", "activate_beams_plates_interfaces", "activate_embedded_beams",
-                             "activate_beams_loads", "activate_floor_loads", "run_your_model", "get_your_output"}) {
+                             "activate_beams_loads", "activate_floor_loads", "run_your_model"}) {
         TaskOutcome outcome;
         printed_lines([&] { thread_function(table.at(task), {}, outcome, w); });
         EXPECT_EQ(outcome.error, std::string(task) + " is not yet available in this build");
