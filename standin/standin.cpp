@@ -121,9 +121,10 @@ struct StandIn::Impl {
 
     // --- value codec (with the lock held) ---
 
-    Value decode(const json& j) const {
+    // Objects as the serving global names them (Output has ids of its own).
+    Value decode(const json& j, const detail::OutputGlobal* output = nullptr) const {
         return tervano::codec::decode<Value>(
-            j, [&](const std::string& id) { return Value(project.ref(id)); },
+            j, [&](const std::string& id) { return Value(output ? output->ref(id) : project.ref(id)); },
             [](const json& bad) { return detail::CallError("Malformed value in the request: " + bad.dump()); });
     }
 
@@ -360,12 +361,12 @@ struct StandIn::Impl {
             if (kind == "call") {
                 record.kind = CallKind::call;
                 if (!op.contains("args") || !op["args"].is_array()) throw detail::CallError("Malformed request");
-                for (const auto& a : op["args"]) record.args.push_back(decode(a));
+                for (const auto& a : op["args"]) record.args.push_back(decode(a, output));
             } else if (kind == "get") {
                 record.kind = CallKind::get;
             } else if (kind == "set") {
                 record.kind = CallKind::set;
-                record.args.push_back(decode(op.value("value", json())));
+                record.args.push_back(decode(op.value("value", json()), output));
             } else if (kind == "index") {
                 record.kind = CallKind::index;
                 if (!op.contains("index") || !op["index"].is_number_integer())
