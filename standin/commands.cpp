@@ -208,6 +208,7 @@ const std::vector<CommandGroup>& groups() {
         superstructure_commands(),
         material_commands(),
         output_commands(),
+        staging_commands(),
     };
     return all;
 }

@@ -84,6 +84,7 @@ struct Call {
     std::vector<Value> args;  // as checked; unpacked when the row is packed
     Properties props;         // when the row takes properties
     Object* self = nullptr;   // the object called on; none for the global, server and contour
+    std::vector<std::uint64_t> items;  // called on a collection: its items
 };
 
 using Handler = std::function<Value(Project&, const Call&)>;
@@ -169,5 +170,6 @@ CommandGroup structure_commands();   // structure_commands.cpp: points, lines, e
 CommandGroup superstructure_commands();  // structure_ops.cpp: beams, surfaces, plates, interfaces, loads
 CommandGroup material_commands();    // materials.cpp
 CommandGroup output_commands();      // output_commands.cpp: view
+CommandGroup staging_commands();     // staging_ops.cpp: geometry check, mesh, phases, activation, calculate
 
 }  // namespace halvora::standin::detail

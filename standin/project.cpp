@@ -21,6 +21,7 @@ void Project::reset() {
     by_type_.clear();
     counters_.clear();
     kind_counters_.clear();
+    staging_ = StagingState{};
 }
 
 Object& Project::create(const std::string& type, const std::string& prefix) {
@@ -164,6 +165,7 @@ std::vector<ObjectInfo> Project::zones(std::size_t layer) const {
 
 Value Project::get(const std::string& target, const std::string& name) {
     if (target == "g") {
+        if (auto v = staging_read(*this, name)) return *v;
         for (const auto& def : collection_table())
             if (name == def.name) return ref(std::string("coll:") + def.name);
         if (name == "SoilContour") return ref(kContourId);
@@ -212,6 +214,7 @@ void Project::set_object(Object& o, const std::string& name, const Value& value)
         o.name = value.as_text();
         return;
     }
+    if (staging_write(*this, o, name, value)) return;
     // Levels come from workbook cells as they stand; TERVANO takes an empty or
     // text cell too, so keep what was sent and link only real levels.
     auto level = [&]() -> Value {
@@ -288,6 +291,7 @@ Value Project::call(const std::string& target, const std::string& name, const st
     std::string unknown;     // the refusal of a command the target lacks
     std::string mode_who;    // when the mode refusal names it otherwise
     Object* self = nullptr;
+    std::vector<std::uint64_t> items;
     if (target == "s") {
         type = kServer;
         unknown = "The TERVANO server";
@@ -302,7 +306,9 @@ Value Project::call(const std::string& target, const std::string& name, const st
         mode_who = unknown + "." + name;
     } else if (is_collection(target)) {
         type = "Collection";
-        unknown = collection(target).name;
+        Collection c = collection(target);
+        unknown = c.name;
+        items = std::move(c.items);
         who = unknown + "." + name;
     } else {
         self = find(target);
@@ -315,6 +321,7 @@ Value Project::call(const std::string& target, const std::string& name, const st
     if (!row) throw CallError(unknown + " has no command '" + name + "'");
     Call call = checked_call(*this, *row, std::move(who), args, mode_who);
     call.self = self;
+    call.items = std::move(items);
     return row->run(*this, call);
 }
 

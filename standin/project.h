@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "standin/staging_state.h"
 #include "standin/standin.h"
 
 namespace halvora::standin::detail {
@@ -100,6 +101,21 @@ public:
     bool beam_returns_one() const { return beam_returns_one_; }
     std::size_t object_count() const { return objects_.size(); }
 
+    // --- for the staging commands (staging_ops.cpp) ---
+
+    StagingState& staging() { return staging_; }
+    const StagingState& staging() const { return staging_; }
+    StagingHooks& hooks() { return hooks_; }
+    // Every object, in creation order.
+    std::map<std::uint64_t, Object>& all_objects() { return objects_; }
+    const std::map<std::uint64_t, Object>& all_objects() const { return objects_; }
+    // Removes one object; its handles fail from then on.
+    void erase(std::uint64_t num);
+    // Moves an object to just after another of its type in of_type's order.
+    void place_after(std::uint64_t num, std::uint64_t after);
+    // Whether the named object is active in the named phase (StandIn::active).
+    std::optional<bool> active_in(std::string_view object, std::string_view phase) const;
+
 private:
     struct Collection {
         std::string name;
@@ -124,6 +140,8 @@ private:
     std::unordered_map<std::string, std::uint64_t> kind_counters_;         // per type, for the call log
     std::uint64_t next_num_ = 1;                                           // survives reset
     bool beam_returns_one_ = false;
+    StagingState staging_;
+    StagingHooks hooks_;  // survives reset
 };
 
 }  // namespace halvora::standin::detail

@@ -18,6 +18,7 @@ const std::vector<PropSpec>& project_props() {
 
 Command mode_switch(const char* name, Mode mode) {
     return {kGlobal, name, {}, {}, [mode](Project& p, const Call&) {
+                before_mode_switch(p, mode);
                 p.set_mode(mode);
                 return Value();
             }};

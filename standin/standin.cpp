@@ -101,6 +101,7 @@ struct StandIn::Impl {
     std::string fail_countdown_message;
     std::unordered_map<std::string, std::string> failing_commands;
     std::optional<std::string> hang_command;  // empty text: every call
+    std::chrono::milliseconds calculation_time{0};
 
     bool keep_log = true;
     std::unique_ptr<detail::CallLogFile> log_file;
@@ -394,6 +395,20 @@ struct StandIn::Impl {
             write_line(record, std::move(line), nullptr);
             return error_body(record.error);
         }
+        if (record.kind == CallKind::call && target == "g" && name == "calculate" && calculation_time.count() > 0) {
+            // Seen in the log while it "runs", with the lock released; the
+            // entry is replaced by the served call's.
+            if (keep_log) log.push_back(record);
+            const std::size_t at = log.size();
+            const bool stopped = released.wait_for(lock, calculation_time, [&] { return stopping; });
+            if (keep_log && at > 0 && at <= log.size() && log[at - 1].name == name) log.erase(log.begin() + (at - 1));
+            if (stopped) {
+                const std::string why = "The stand-in server stopped before the calculation ended";
+                record.error = why;
+                keep(record, std::move(line), nullptr);
+                return error_body(why);
+            }
+        }
         std::optional<std::string> injected;
         if (command) {
             if (auto it = failing_commands.find(name); it != failing_commands.end()) injected = it->second;
@@ -575,8 +590,36 @@ std::uint64_t StandIn::calls_served() const {
     return impl_->served;
 }
 
+std::optional<bool> StandIn::active(std::string_view object, std::string_view phase) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->project.active_in(object, phase);
+}
+
+void StandIn::set_proximity_report(std::string text) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->project.hooks().report = std::move(text);
+}
+
+void StandIn::add_proximity_rows(std::vector<std::string> rows) {
+    std::lock_guard lock(impl_->mutex);
+    auto& extra = impl_->project.hooks().extra_rows;
+    extra.insert(extra.end(), rows.begin(), rows.end());
+}
+
+void StandIn::set_cut_dump(std::string text) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->project.hooks().cut_dump = std::move(text);
+}
+
+void StandIn::set_calculation_time(std::chrono::milliseconds time) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->calculation_time = time;
+}
+
 void StandIn::clear_failures() {
     std::lock_guard lock(impl_->mutex);
+    impl_->project.hooks() = detail::StagingHooks{};
+    impl_->calculation_time = std::chrono::milliseconds(0);
     impl_->refuse = false;
     impl_->fail_countdown = 0;
     impl_->failing_commands.clear();

@@ -3,6 +3,7 @@
 // machines without TERVANO. Runs inside a test process or as tervano-standin.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -120,6 +121,13 @@ public:
     void clear_project();
     // Requests served since the start, whether or not they are logged.
     std::uint64_t calls_served() const;
+    // Staged construction (see STAGING.md): phases in their order, the
+    // initial one first; soil volumes as the last intersection cut them.
+    std::vector<ObjectInfo> phases() const { return objects("Phase"); }
+    std::vector<ObjectInfo> soil_volumes() const { return objects("SoilVolume"); }
+    // Whether the named object is active in the named phase; nothing when
+    // either is not in the project.
+    std::optional<bool> active(std::string_view object, std::string_view phase) const;
 
     // --- the call log: every request after authentication, in order ---
     std::vector<CallRecord> call_log() const;
@@ -146,6 +154,14 @@ public:
     // beam over a list of several lines answers with one beam object instead
     // of a list, as TERVANO may when the lines join up.
     void beam_returns_one_object(bool one = true);
+    // checkgeometry answers this report instead of what it finds, and the
+    // rows after it; dumpcutobjects answers this dump.
+    void set_proximity_report(std::string text);
+    void add_proximity_rows(std::vector<std::string> rows);
+    void set_cut_dump(std::string text);
+    // calculate answers after this long; other calls are served meanwhile.
+    void set_calculation_time(std::chrono::milliseconds time);
+    // Ends every injection above.
     void clear_failures();
 
     struct Impl;

@@ -63,7 +63,8 @@ public:
 
     // Sends one operation and returns its "result", or throws with the
     // server's or the transport's message.
-    json request(const json& op, std::string_view what) {
+    // A read_timeout of zero takes the connection's; kNoTimeLimit waits for ever.
+    json request(const json& op, std::string_view what, std::chrono::milliseconds read_timeout = {}) {
         std::lock_guard lock(mutex_);
         std::string body;
         try {
@@ -76,7 +77,7 @@ public:
                              {{wire::kSessionHeader, session_},
                               {wire::kSeqHeader, std::to_string(seq)},
                               {wire::kMacHeader, wire::request_mac(key_, session_, seq, body)}},
-                             body, what, options_.read_timeout);
+                             body, what, read_timeout.count() > 0 ? read_timeout : options_.read_timeout);
         // Refusals too: otherwise anything on the path could show its own text
         // as the server's.
         if (!wire::mac_equal(res.header(kMacHeaderLower), wire::reply_mac(key_, session_, seq, res.status, res.body)))
@@ -217,6 +218,14 @@ Value TervanoObject::call(std::string_view method, std::vector<Value> args) cons
     const auto& h = checked();
     json r = h.connection->request(
         {{"op", "call"}, {"target", h.id}, {"name", method}, {"args", encode_args(args)}}, quoted(method));
+    return decode(r, h.connection);
+}
+
+Value TervanoObject::call_without_time_limit(std::string_view method, std::vector<Value> args) const {
+    const auto& h = checked();
+    json r = h.connection->request(
+        {{"op", "call"}, {"target", h.id}, {"name", method}, {"args", encode_args(args)}}, quoted(method),
+        detail::kNoTimeLimit);
     return decode(r, h.connection);
 }
 

@@ -218,7 +218,8 @@ HttpReply HttpConnection::post(std::string_view path, const std::vector<std::pai
     req.append("\r\n").append(body);
     try {
         send_all(req, Clock::now() + connect_timeout_);
-        HttpReply reply = read_reply(Clock::now() + read_timeout);
+        HttpReply reply =
+            read_reply(read_timeout == kNoTimeLimit ? Clock::time_point::max() : Clock::now() + read_timeout);
         last_used_ = Clock::now();
         return reply;
     } catch (const HttpFailure&) {

@@ -13,6 +13,9 @@
 
 namespace halvora::tervano::detail {
 
+// A read timeout that never ends: the answer is awaited however long it takes.
+inline constexpr std::chrono::milliseconds kNoTimeLimit = std::chrono::milliseconds::max();
+
 class HttpFailure : public std::runtime_error {
 public:
     enum class Kind { connect, timeout, broken };
@@ -40,7 +43,8 @@ public:
 
     // Throws HttpFailure. Reconnects first when the connection is closed or
     // has been idle longer than idle_reconnect. The answer must come within
-    // read_timeout, or the connection's own read timeout when that is zero.
+    // read_timeout, or the connection's own read timeout when that is zero;
+    // kNoTimeLimit waits for as long as it takes.
     HttpReply post(std::string_view path, const std::vector<std::pair<std::string, std::string>>& headers,
                    std::string_view body, std::chrono::milliseconds read_timeout = {});
     void close();

@@ -124,6 +124,9 @@ public:
     Value attr(std::string_view name) const;
     void set(std::string_view name, Value value) const;
     Value call(std::string_view method, std::vector<Value> args = {}) const;
+    // As call, but waits for the answer however long it takes: a calculation
+    // may outlast any per-call limit. Only ending the process stops the wait.
+    Value call_without_time_limit(std::string_view method, std::vector<Value> args = {}) const;
     void rename(std::string_view name) const;
 
     // Shorthands for the attributes every object has.

@@ -91,14 +91,14 @@ TEST_F(Collections, ZonesOfALayerAndLayersInCreationOrder) {
     EXPECT_EQ(layers[0].attr("Zones").size(), 1u);
 }
 
-TEST_F(Collections, ActivateNeedsAPhaseCommandTheModelHasNotYet) {
+TEST_F(Collections, ActivateGoesOutInTheCollectionForm) {
     // The collection form of a call goes out; the stand-in names what it lacks.
     TervanoCollection points = g.attr("Points").as_collection();
     try {
         points.activate(Value());
         ADD_FAILURE();
     } catch (const TervanoError& e) {
-        EXPECT_STREQ(e.what(), "Points has no command 'activate'");
+        EXPECT_STREQ(e.what(), "Points.activate is not available in Structures mode; it needs Staged construction mode");
     }
     EXPECT_EQ(server.commands().back(), "Points.activate(None)");
 }
