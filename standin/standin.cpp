@@ -239,7 +239,7 @@ struct StandIn::Impl {
             auto delay = kStrikeDelay * (1LL << std::min(it->second - kFreeStrikes, 8));
             auto until = Clock::now() + std::min<Clock::duration>(delay, kMaxStrikeDelay);
             wait_for_login(lock, req, until, [] { return false; });
-            if (stopping || (req.gone && *req.gone)) return answer(res, 503, "The server is stopping");
+            if (stopping || (req.gone && *req.gone)) return answer(res, 503, "Login abandoned: the connection is closing");
         }
         if (!take_login_token(lock, req))
             return answer(res, 429, "Too many failed logins at this server; try again in a moment");

@@ -82,7 +82,8 @@ public:
         // as the server's.
         if (!wire::mac_equal(res.header(kMacHeaderLower), wire::reply_mac(key_, session_, seq, res.status, res.body)))
             throw TervanoError(Reason::transport, "The reply to " + std::string(what) + " from " + where_ +
-                                                      " failed its authentication check");
+                                                      " failed its authentication check (HTTP " +
+                                                      std::to_string(res.status) + ")");
         json reply = parse(res.body, what);
         if (res.status == 401 || res.status == 403)
             throw TervanoError(Reason::refused, text_field(reply, "error", "The session was refused"));

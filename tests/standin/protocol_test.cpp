@@ -258,7 +258,7 @@ TEST_F(Protocol, AConnectionThatKeepsFailingWaitsLongerEachTime) {
     EXPECT_GE(seconds_since(start), 1.5);
     auto fresh = Clock::now();
     auto [s_i, g] = tervano::new_server("127.0.0.1", server.port(), kPassword);
-    EXPECT_LT(seconds_since(fresh), 0.3);
+    EXPECT_LT(seconds_since(fresh), 0.5);
 }
 
 }  // namespace

@@ -96,8 +96,9 @@ private:
     std::thread thread_;
 };
 
-std::string http(const std::string& body, const std::string& extra = "") {
-    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + extra + "\r\n" + body;
+std::string http(const std::string& body, const std::string& extra = "", const std::string& status = "200 OK") {
+    return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + extra + "\r\n" +
+           body;
 }
 
 // A correct login; what a call gets back is up to the case.
@@ -124,6 +125,7 @@ std::function<std::string(const Request&)> login_then(std::function<std::string(
 
 TEST(Transport, BrokenRepliesAreTransportErrors) {
     const std::string ok_body = R"({"ok":true,"result":1})";
+    const std::string busy = R"({"ok":false,"error":"Too many connections"})";
     struct Case {
         const char* what;
         std::function<std::string(const Request&, const wire::MacKey&)> reply;
@@ -150,23 +152,17 @@ TEST(Transport, BrokenRepliesAreTransportErrors) {
         // Refusals are authenticated too: text put on the path is never shown as the server's.
         {"refusal without a MAC",
          [](auto&, auto&) {
-             const std::string body = R"({"ok":false,"error":"Call 555-0100 to reset your password"})";
-             return "HTTP/1.1 401 Unauthorized\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
-                    body;
+             return http(R"({"ok":false,"error":"Call 555-0100 to reset your password"})", "", "401 Unauthorized");
          },
          "failed its authentication check"},
         {"status rewritten after signing",
          [&](const Request& r, const wire::MacKey& k) {
-             const std::string body = R"({"ok":false,"error":"Too many connections"})";
-             return "HTTP/1.1 503 Service Unavailable\r\nContent-Length: " + std::to_string(body.size()) +
-                    "\r\nX-Trv-Mac: " + signed_reply(body, r, k, 413) + "\r\n\r\n" + body;
+             return http(busy, "X-Trv-Mac: " + signed_reply(busy, r, k, 413) + "\r\n", "503 Service Unavailable");
          },
          "failed its authentication check"},
         {"refused by the transport",
          [&](const Request& r, const wire::MacKey& k) {
-             const std::string body = R"({"ok":false,"error":"Too many connections"})";
-             return "HTTP/1.1 503 Service Unavailable\r\nContent-Length: " + std::to_string(body.size()) +
-                    "\r\nX-Trv-Mac: " + signed_reply(body, r, k, 503) + "\r\n\r\n" + body;
+             return http(busy, "X-Trv-Mac: " + signed_reply(busy, r, k, 503) + "\r\n", "503 Service Unavailable");
          },
          "refused 'gotosoil' (HTTP 503): Too many connections"},
         {"not JSON",
