@@ -322,6 +322,7 @@ bool HttpServer::serve_one(int fd, Connection& conn, std::string& buf) {
     HttpRequest req;
     req.connection = conn.id;
     req.gone = &conn.gone;
+    req.authenticated = &conn.proven;
     std::string_view head(buf.data(), end);
     std::size_t line_end = head.find("\r\n");
     std::string_view line = head.substr(0, line_end);
@@ -369,7 +370,6 @@ bool HttpServer::serve_one(int fd, Connection& conn, std::string& buf) {
     // Refusals from here on know the request, so they can be authenticated.
     auto answer = [&](HttpResponse res, bool close) {
         if (handlers_.seal) handlers_.seal(req, res);
-        if (res.authenticated) conn.proven = true;
         return send_all(fd, render(res, close)) && !close;
     };
     if (req.method != "POST") {

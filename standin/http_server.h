@@ -26,6 +26,10 @@ struct HttpRequest {
     std::string body;
     std::uint64_t connection = 0;             // never reused within one server
     const std::atomic<bool>* gone = nullptr;  // set once the connection is being closed
+    // The handler sets it once the request proves it came from a logged-in
+    // peer: from then on a newcomer may not push the connection out, not even
+    // while this request is still being served.
+    std::atomic<bool>* authenticated = nullptr;
     std::string header(std::string_view lower_name) const;
 };
 
@@ -33,9 +37,6 @@ struct HttpResponse {
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;  // JSON
-    // The request proved it came from a logged-in peer: its connection is no
-    // longer one that a newcomer may push out.
-    bool authenticated = false;
 };
 
 struct HttpHandlers {

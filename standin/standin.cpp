@@ -319,7 +319,7 @@ struct StandIn::Impl {
             return refuse_request("Request refused: its authentication check failed");
         if (seq <= session->second.last_seq) return refuse_request("Request refused: replayed or out of order");
         session->second.last_seq = seq;
-        res.authenticated = true;
+        if (req.authenticated) *req.authenticated = true;
         res.body = dispatch(req.body, lock, server).dump();
     }
 

@@ -192,5 +192,30 @@ TEST(Http, IdleAndTricklingStrangersDoNotLockOutASession) {
     }
 }
 
+// A call counts as logged in from the moment its MAC is checked, not only once
+// it is answered: a long first call on a fresh connection keeps its slot.
+TEST(Http, ALongFirstCallOnAFreshConnectionKeepsItsSlot) {
+    const std::string password = "pw-long";
+    StandIn server(password);
+    server.never_answer("gotomesh");
+    tervano::ConnectOptions options;
+    options.read_timeout = std::chrono::milliseconds(1500);
+    auto [s_i, g] = tervano::new_server("127.0.0.1", server.port(), password, options);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // the next call opens a new connection
+    auto outcome = std::async(std::launch::async, [&] {
+        try {
+            g.call("gotomesh");
+            return std::string("answered");
+        } catch (const tervano::TervanoError& e) {
+            return std::string(e.reason() == tervano::TervanoError::Reason::timeout ? "timeout" : e.what());
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::vector<std::unique_ptr<Raw>> crowd;
+    for (int i = 0; i < 100; ++i) crowd.push_back(std::make_unique<Raw>(server.port()));
+    EXPECT_EQ(outcome.get(), "timeout");
+    server.stop();
+}
+
 }  // namespace
 }  // namespace halvora::standin
