@@ -158,10 +158,9 @@ void HttpServer::stop() {
     std::map<int, std::unique_ptr<Connection>> open;
     {
         std::lock_guard lock(mutex_);
-        for (auto& [fd, c] : connections_) {
-            c->gone = true;
-            ::shutdown(fd, SHUT_RDWR);
-        }
+        // Reading side only: idle connections wake and end at once, while an
+        // answer being made (a call released by the stop) still goes out.
+        for (auto& [fd, c] : connections_) ::shutdown(fd, SHUT_RD);
         open.swap(connections_);
         finished_.clear();
     }
