@@ -209,7 +209,8 @@ void get_tervano_output(const std::string& host, const std::any&, const std::str
 
     run.Phases = g_o.attr("Phases").as_collection();
     std::vector<std::string> Phase_names;
-    for (const auto& name : g_o.attr("Phases").attr("Name").attr("value").as_list()) Phase_names.push_back(text_of(name));
+    const Value names = g_o.attr("Phases").attr("Name").attr("value");
+    for (const auto& name : names.as_list()) Phase_names.push_back(text_of(name));
     print_line(list_text(Phase_names));
 
     bool found = false;

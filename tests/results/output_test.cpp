@@ -67,10 +67,12 @@ std::vector<std::string> pngs_in(const fs::path& dir) {
 }
 
 TEST_F(OutputTask, PileTableMatchesTheOutputServer) {
-    build_model(server.port(), {.piles = {{5, 5}, {25, 6}, {15, 15}, {8, 17}}});
+    build_model(server.port(), {.piles = {{5, 5}, {25, 6}, {17, 14}, {8, 17}}});
     Outcome out = run();
     ASSERT_EQ(out.error, "");
-    EXPECT_EQ(out.printed, "['InitialPhase', 'Etabs_model_installed']\nInitialPhase\nEtabs_model_installed\n");
+    EXPECT_EQ(out.printed,
+              "TERVANO connection established...\n['InitialPhase', 'Etabs_model_installed']\nInitialPhase\n"
+              "Etabs_model_installed\n");
 
     auto book = xlsx::Workbook::open("output.xlsx");
     EXPECT_EQ(book.sheet_names(),
@@ -91,7 +93,8 @@ TEST_F(OutputTask, PileTableMatchesTheOutputServer) {
         auto q = [&](const char* quantity) {
             std::vector<double> v;
             auto rt = g_o.attr("ResultTypes").attr("EmbeddedBeam").attr(quantity);
-            for (const auto& x : g_o.call("getresults", {piles[p], phase, rt, "node"}).as_list()) v.push_back(x.as_number());
+            const Value reply = g_o.call("getresults", {piles[p], phase, rt, "node"});
+            for (const auto& x : reply.as_list()) v.push_back(x.as_number());
             return v;
         };
         auto z = q("Z"), n = q("N"), uz = q("Uz"), m2 = q("M2"), m3 = q("M3");
