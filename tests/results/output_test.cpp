@@ -227,6 +227,7 @@ TEST_F(OutputTask, ResultsFollowTheModel) {
     EXPECT_LT(base, corner) << "settlement falls off from the middle of the load";
     EXPECT_LT(centre_uz({.sigz = -100.0}), base);
     EXPECT_GT(centre_uz({.soil_e = 80000.0}), base);
+    EXPECT_GT(centre_uz({.activate_loads = false}), base) << "a load not active in the phase does not count";
 }
 
 TEST_F(OutputTask, NoPhaseOfTheNameEndsWithAClearError) {
@@ -236,6 +237,17 @@ TEST_F(OutputTask, NoPhaseOfTheNameEndsWithAClearError) {
     EXPECT_THAT(out.error, HasSubstr("activate_floor_loads"));
     EXPECT_FALSE(fs::exists("output.xlsx"));
     for (const auto& p : window.posts()) EXPECT_NE(p.first, "Drawing the contours...Done!");
+}
+
+// The failed run leaves its Output connection open; the next view opens a
+// server of its own, so the next run is not held up by it.
+TEST_F(OutputTask, AFailedRunDoesNotBlockTheNext) {
+    build_model(server.port(), {.piles = {{5, 5}, {25, 6}, {15, 15}}, .name_phase = false});
+    EXPECT_NE(run().error, "");
+    auto [s, g] = halvora::tervano::new_server("127.0.0.1", server.port(), kPassword);
+    g.attr("Phases")[-1].rename("Etabs_model_installed");
+    EXPECT_EQ(run().error, "");
+    EXPECT_TRUE(fs::exists("output.xlsx"));
 }
 
 TEST_F(OutputTask, UncontourableColumnsGetANoteAndTheTableIsSaved) {

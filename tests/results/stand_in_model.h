@@ -42,6 +42,7 @@ struct ModelSpec {
     double raft_gamma = 25.0;
     bool name_phase = true;  // the floor-load activation ran
     bool calculate = true;
+    bool activate_loads = true;
     int phases_named = 1;    // construction phases named "Etabs_model_installed"
 };
 
@@ -86,7 +87,8 @@ inline void build_model(std::uint16_t port, const ModelSpec& m) {
     for (int n = 0; n < std::max(m.phases_named, 1); ++n) {
         Value phase = g.call("phase", {previous});
         if (m.name_phase && n < m.phases_named) phase.rename("Etabs_model_installed");
-        for (const char* kind : {"Plates", "SurfaceLoads", "EmbeddedBeams"}) g.attr(kind).call("activate", {phase});
+        for (const char* kind : {"Plates", "SurfaceLoads", "EmbeddedBeams"})
+            if (m.activate_loads || std::string(kind) != "SurfaceLoads") g.attr(kind).call("activate", {phase});
         previous = phase;
     }
     if (m.calculate) g.call("calculate");
