@@ -129,7 +129,9 @@ TEST(Faults, AServerKilledInTheMiddleOfAStageEndsThatTaskAndDropsTheRest) {
         // Killed once the pile stage has made a few calls of its own.
         std::size_t at_start = lines_in(log);
         killer = std::thread([&, at_start] {
-            while (lines_in(log) < at_start + 5) std::this_thread::sleep_for(std::chrono::microseconds(200));
+            auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (lines_in(log) < at_start + 5 && std::chrono::steady_clock::now() < give_up)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
             kill(standin.pid, SIGKILL);
         });
     });
@@ -137,7 +139,12 @@ TEST(Faults, AServerKilledInTheMiddleOfAStageEndsThatTaskAndDropsTheRest) {
     int status = 0;
     waitpid(standin.pid, &status, 0);
     EXPECT_FALSE(report.succeeded);
-    expect_failure_ends_the_run(lines, "create_raft_pile", "TERVANO scripting server");
+    // The kill lands after five calls of the pile stage, in it or, when the
+    // stage ends first, in the beams stage after it.
+    auto failed = std::find_if(report.stages.begin(), report.stages.end(), [](auto& s) { return !s.succeeded; });
+    ASSERT_NE(failed, report.stages.end());
+    EXPECT_THAT(failed->task, ::testing::AnyOf("create_raft_pile", "create_beams"));
+    expect_failure_ends_the_run(lines, failed->task, "TERVANO scripting server");
     std::remove(log.c_str());
 }
 
