@@ -324,8 +324,10 @@ struct StandIn::Impl {
     }
 
     nlohmann::ordered_json describe(const std::string& target, const CallRecord& record, std::size_t server) const {
-        return log_file ? detail::CallLogFile::describe(project, server ? "Output" : "Input", target, record)
-                        : nlohmann::ordered_json();
+        if (!log_file) return {};
+        auto line = detail::CallLogFile::describe(project, server ? "Output" : "Input", target, record);
+        if (server) line["target"] = record.target;  // g_o, Phases, ResultTypes.Soil.Uz: Output's own names
+        return line;
     }
 
     // Input's view of a phase: a new Output server, listening before the port
