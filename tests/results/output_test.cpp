@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "conversion/xlsx.h"
 #include "package_parts.h"
@@ -145,7 +147,13 @@ TEST_F(OutputTask, PileTableMatchesTheOutputServer) {
 TEST_F(OutputTask, CallsInOrder) {
     build_model(server.port(), {.piles = {{5, 5}, {25, 6}, {15, 15}}});
     server.clear_log();
+    server.write_call_log((dir.path() / "calls.jsonl").string());
     ASSERT_EQ(run().error, "");
+    std::ifstream log_file(dir.path() / "calls.jsonl");
+    std::string log_text((std::istreambuf_iterator<char>(log_file)), std::istreambuf_iterator<char>());
+    EXPECT_THAT(log_text, HasSubstr(R"({"server":"Input","target":"g_i","op":"call","name":"view")"));
+    EXPECT_THAT(log_text, HasSubstr(R"({"server":"Output","target":"g_o","op":"call","name":"getresults")"));
+    EXPECT_THAT(log_text, HasSubstr(R"({"server":"Output","target":"g_o","op":"call","name":"close")"));
     std::vector<std::string> input, results;
     std::string last_output;
     for (const auto& r : server.call_log()) {
