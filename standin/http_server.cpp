@@ -1,27 +1,20 @@
 #include "standin/http_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/socket.h"
 #include "tervano/wire.h"
 
 namespace halvora::standin::detail {
 namespace {
 
 namespace wire = tervano::wire;
+namespace net = platform::net;
 
 constexpr auto kSpin = std::chrono::microseconds(100);
 constexpr std::size_t kMaxHeaderBytes = 64 * 1024;  // the head with its closing blank line
@@ -70,19 +63,22 @@ bool read_more(int fd, std::string& buf, int timeout_ms, std::size_t max_bytes) 
     // moment before putting the thread to sleep.
     auto spin_until = Clock::now() + kSpin;
     for (;;) {
-        ssize_t got = ::recv(fd, chunk, std::min(sizeof(chunk), max_bytes), MSG_DONTWAIT);
+        long got = net::recv_now(fd, chunk, std::min(sizeof(chunk), max_bytes));
         if (got > 0) {
             buf.append(chunk, static_cast<std::size_t>(got));
             return true;
         }
         if (got == 0) return false;
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        int err = net::last_error();
+        if (net::interrupted(err)) continue;
+        if (!net::would_block(err)) return false;
         if (Clock::now() < spin_until) continue;
-        pollfd p{fd, POLLIN, 0};
+        net::PollFd p{};
+        p.fd = fd;
+        p.events = POLLIN;
         int n;
-        do n = ::poll(&p, 1, timeout_ms);
-        while (n < 0 && errno == EINTR);
+        do n = net::poll(&p, 1, timeout_ms);
+        while (n < 0 && net::interrupted(net::last_error()));
         if (n <= 0) return false;
         spin_until = {};
     }
@@ -91,8 +87,8 @@ bool read_more(int fd, std::string& buf, int timeout_ms, std::size_t max_bytes) 
 bool send_all(int fd, const std::string& data) {
     std::size_t sent = 0;
     while (sent < data.size()) {
-        ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
+        long n = net::send_some(fd, data.data() + sent, data.size() - sent);
+        if (n < 0 && net::interrupted(net::last_error())) continue;
         if (n <= 0) return false;
         sent += static_cast<std::size_t>(n);
     }
@@ -125,22 +121,20 @@ std::string HttpRequest::header(std::string_view lower_name) const {
 HttpServer::~HttpServer() { stop(); }
 
 std::uint16_t HttpServer::bind(std::uint16_t port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) throw std::runtime_error(std::string("cannot create a socket: ") + std::strerror(errno));
-    // Only against TIME_WAIT leftovers; without SO_REUSEPORT a busy port fails.
-    int yes = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    int fd = net::open_stream(AF_INET, 0, false);
+    if (fd < 0) throw std::runtime_error("cannot create a socket: " + net::error_text(net::last_error()));
+    net::set_exclusive_rebind(fd);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = htons(port);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || ::listen(fd, 512) != 0) {
-        std::string why = std::strerror(errno);
-        ::close(fd);
+    if (net::bind_socket(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || net::listen_socket(fd, 512) != 0) {
+        std::string why = net::error_text(net::last_error());
+        net::close_socket(fd);
         throw std::runtime_error("could not bind 127.0.0.1:" + std::to_string(port) + " (" + why + ")");
     }
     socklen_t len = sizeof(addr);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    net::local_address(fd, reinterpret_cast<sockaddr*>(&addr), &len);
     listen_fd_ = fd;
     port_ = ntohs(addr.sin_port);
     return port_;
@@ -151,22 +145,22 @@ void HttpServer::start() { acceptor_ = std::thread([this] { accept_loop(); }); }
 void HttpServer::stop() {
     std::lock_guard serial(stop_mutex_);
     if (stopping_.exchange(true)) return;
-    if (listen_fd_ >= 0) ::shutdown(listen_fd_, SHUT_RDWR);
+    if (listen_fd_ >= 0) net::shutdown_both(listen_fd_);
     if (acceptor_.joinable()) acceptor_.join();
-    if (listen_fd_ >= 0) ::close(listen_fd_);
+    if (listen_fd_ >= 0) net::close_socket(listen_fd_);
     listen_fd_ = -1;
     std::map<int, std::unique_ptr<Connection>> open;
     {
         std::lock_guard lock(mutex_);
         // Reading side only: idle connections wake and end at once, while an
         // answer being made (a call released by the stop) still goes out.
-        for (auto& [fd, c] : connections_) ::shutdown(fd, SHUT_RD);
+        for (auto& [fd, c] : connections_) net::shutdown_reading(fd);
         open.swap(connections_);
         finished_.clear();
     }
     for (auto& [fd, c] : open) {
         c->thread.join();
-        ::close(fd);
+        net::close_socket(fd);
     }
 }
 
@@ -184,7 +178,7 @@ void HttpServer::reap_finished() {
     }
     for (auto& [fd, c] : done) {
         c->thread.join();
-        ::close(fd);  // closed only now, so the number is not reused while listed
+        net::close_socket(fd);  // closed only now, so the number is not reused while listed
     }
 }
 
@@ -210,7 +204,7 @@ bool HttpServer::make_room() {
     Connection* victim = unproven ? unproven : unused;
     if (!victim) return false;
     victim->gone = true;
-    ::shutdown(unproven ? unproven_fd : unused_fd, SHUT_RDWR);
+    net::shutdown_both(unproven ? unproven_fd : unused_fd);
     return true;
 }
 
@@ -218,7 +212,7 @@ void HttpServer::admit_connection(int fd) {
     std::lock_guard lock(mutex_);
     if (stopping_ || !make_room()) {
         send_all(fd, render(refusal(503, "Too many connections"), true));
-        ::close(fd);
+        net::close_socket(fd);
         return;
     }
     auto conn = std::make_unique<Connection>();
@@ -236,28 +230,28 @@ void HttpServer::admit_connection(int fd) {
     } catch (const std::exception&) {
         // No thread or no memory for one more connection: refuse it, stay up.
         send_all(fd, render(refusal(503, "Too many connections"), true));
-        ::close(fd);
+        net::close_socket(fd);
     }
 }
 
 void HttpServer::accept_loop() {
     while (!stopping_) {
-        pollfd p{listen_fd_, POLLIN, 0};
-        int n = ::poll(&p, 1, 200);
+        net::PollFd p{};
+        p.fd = listen_fd_;
+        p.events = POLLIN;
+        int n = net::poll(&p, 1, 200);
         reap_finished();
         if (n <= 0) continue;
-        int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        int fd = net::accept_connection(listen_fd_);
         if (fd < 0) {
             // Out of descriptors: give the connections a moment to end.
-            if (errno == EMFILE || errno == ENFILE || errno == ENOMEM || errno == ENOBUFS)
+            if (net::out_of_resources(net::last_error()))
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             continue;
         }
-        int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+        net::set_no_delay(fd);
         // A peer that stops reading must not hold an answer's thread for ever.
-        timeval send_limit{kRequestMs / 1000, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send_limit, sizeof(send_limit));
+        net::set_send_timeout(fd, kRequestMs);
         admit_connection(fd);
     }
 }
@@ -281,7 +275,7 @@ void HttpServer::serve(int fd, Connection& conn) {
         // Out of memory, most likely: this connection ends, the server stays.
     }
     conn.gone = true;
-    ::shutdown(fd, SHUT_RDWR);
+    net::shutdown_both(fd);
     try {
         if (handlers_.closed) handlers_.closed(conn.id);
     } catch (const std::exception&) {

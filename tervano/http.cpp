@@ -1,22 +1,16 @@
 #include "tervano/http.h"
 
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 
+#include "platform/socket.h"
 #include "tervano/wire.h"
 
 namespace halvora::tervano::detail {
 namespace {
+
+namespace net = platform::net;
 
 using Clock = std::chrono::steady_clock;
 
@@ -36,11 +30,13 @@ int remaining_ms(Clock::time_point deadline) {
 // Waits for the socket to become ready; false when the deadline passed first.
 bool wait_for(int fd, short events, Clock::time_point deadline) {
     for (;;) {
-        pollfd p{fd, events, 0};
-        int n = ::poll(&p, 1, remaining_ms(deadline));
+        net::PollFd p{};
+        p.fd = fd;
+        p.events = events;
+        int n = net::poll(&p, 1, remaining_ms(deadline));
         if (n > 0) return true;
         if (n == 0) return false;
-        if (errno != EINTR) return true;  // let the following call report the error
+        if (!net::interrupted(net::last_error())) return true;  // let the following call report the error
     }
 }
 
@@ -59,7 +55,7 @@ HttpConnection::HttpConnection(std::string host, std::uint16_t port, std::chrono
 HttpConnection::~HttpConnection() { close(); }
 
 void HttpConnection::close() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) net::close_socket(fd_);
     fd_ = -1;
     in_.clear();
 }
@@ -67,12 +63,15 @@ void HttpConnection::close() {
 bool HttpConnection::usable() const {
     if (fd_ < 0 || Clock::now() - last_used_ > kIdleReconnect) return false;
     // Readable while idle means the server closed (or sent garbage): start over.
-    pollfd p{fd_, POLLIN, 0};
-    return ::poll(&p, 1, 0) == 0;
+    net::PollFd p{};
+    p.fd = fd_;
+    p.events = POLLIN;
+    return net::poll(&p, 1, 0) == 0;
 }
 
 void HttpConnection::connect() {
     close();
+    net::start();
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -83,31 +82,26 @@ void HttpConnection::connect() {
     std::string last_error = "no address";
     auto deadline = Clock::now() + connect_timeout_;
     for (addrinfo* ai = found; ai && fd_ < 0; ai = ai->ai_next) {
-        int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, ai->ai_protocol);
+        int fd = net::open_stream(ai->ai_family, ai->ai_protocol, true);
         if (fd < 0) {
-            last_error = std::strerror(errno);
+            last_error = net::error_text(net::last_error());
             continue;
         }
-        int ok = ::connect(fd, ai->ai_addr, ai->ai_addrlen);
-        if (ok != 0 && errno == EINPROGRESS) {
+        int err = net::connect_socket(fd, ai->ai_addr, static_cast<socklen_t>(ai->ai_addrlen)) == 0 ? 0 : net::last_error();
+        if (err != 0 && net::connect_in_progress(err)) {
             if (!wait_for(fd, POLLOUT, deadline)) {
                 last_error = "connection timed out";
-                ::close(fd);
+                net::close_socket(fd);
                 continue;
             }
-            int err = 0;
-            socklen_t len = sizeof(err);
-            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
-            ok = err == 0 ? 0 : -1;
-            errno = err;
+            err = net::pending_error(fd);
         }
-        if (ok != 0) {
-            last_error = std::strerror(errno);
-            ::close(fd);
+        if (err != 0) {
+            last_error = net::error_text(err);
+            net::close_socket(fd);
             continue;
         }
-        int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+        net::set_no_delay(fd);
         fd_ = fd;
     }
     ::freeaddrinfo(found);
@@ -117,17 +111,18 @@ void HttpConnection::connect() {
 void HttpConnection::send_all(const std::string& data, Clock::time_point deadline) {
     std::size_t sent = 0;
     while (sent < data.size()) {
-        ssize_t n = ::send(fd_, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        long n = net::send_some(fd_, data.data() + sent, data.size() - sent);
         if (n > 0) {
             sent += static_cast<std::size_t>(n);
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        int err = n < 0 ? net::last_error() : 0;
+        if (n < 0 && net::interrupted(err)) continue;
+        if (n < 0 && net::would_block(err)) {
             if (!wait_for(fd_, POLLOUT, deadline)) throw HttpFailure(HttpFailure::Kind::timeout, "sending timed out");
             continue;
         }
-        throw HttpFailure(HttpFailure::Kind::broken, std::string("sending failed: ") + std::strerror(errno));
+        throw HttpFailure(HttpFailure::Kind::broken, std::string("sending failed: ") + net::error_text(err));
     }
 }
 
@@ -137,19 +132,20 @@ void HttpConnection::fill(Clock::time_point deadline) {
     // long saves the far dearer sleep and wake-up of the calling thread.
     auto spin_until = Clock::now() + kSpin;
     for (;;) {
-        ssize_t n = ::recv(fd_, buf, sizeof(buf), 0);
+        long n = net::recv_some(fd_, buf, sizeof(buf));
         if (n > 0) {
             in_.append(buf, static_cast<std::size_t>(n));
             return;
         }
         if (n == 0) throw HttpFailure(HttpFailure::Kind::broken, "the server closed the connection");
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        int err = net::last_error();
+        if (net::interrupted(err)) continue;
+        if (net::would_block(err)) {
             if (Clock::now() < spin_until) continue;
             if (!wait_for(fd_, POLLIN, deadline)) throw HttpFailure(HttpFailure::Kind::timeout, "no answer in time");
             continue;
         }
-        throw HttpFailure(HttpFailure::Kind::broken, std::string("receiving failed: ") + std::strerror(errno));
+        throw HttpFailure(HttpFailure::Kind::broken, std::string("receiving failed: ") + net::error_text(err));
     }
 }
 

@@ -1,0 +1,184 @@
+#include "platform/socket.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace halvora::platform::net {
+
+#ifdef _WIN32
+
+namespace {
+
+SOCKET handle(int s) { return static_cast<SOCKET>(static_cast<unsigned>(s)); }
+
+}  // namespace
+
+void start() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        WSADATA data;
+        if (WSAStartup(MAKEWORD(2, 2), &data) != 0) throw std::runtime_error("Winsock did not start");
+    });
+}
+
+int open_stream(int family, int protocol, bool nonblocking) {
+    start();
+    SOCKET s = WSASocketW(family, SOCK_STREAM, protocol, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+    if (s == INVALID_SOCKET) return -1;
+    u_long on = nonblocking ? 1 : 0;
+    ioctlsocket(s, FIONBIO, &on);
+    return static_cast<int>(s);
+}
+
+int accept_connection(int listener) {
+    SOCKET s = ::accept(handle(listener), nullptr, nullptr);
+    if (s == INVALID_SOCKET) return -1;
+    SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
+    // An accepted socket takes the listener's mode; answers are sent blocking.
+    u_long off = 0;
+    ioctlsocket(s, FIONBIO, &off);
+    return static_cast<int>(s);
+}
+
+void close_socket(int s) { ::closesocket(handle(s)); }
+void shutdown_both(int s) { ::shutdown(handle(s), SD_BOTH); }
+void shutdown_reading(int s) { ::shutdown(handle(s), SD_RECEIVE); }
+
+int connect_socket(int s, const sockaddr* address, socklen_t length) { return ::connect(handle(s), address, length); }
+int bind_socket(int s, const sockaddr* address, socklen_t length) { return ::bind(handle(s), address, length); }
+int listen_socket(int s, int backlog) { return ::listen(handle(s), backlog); }
+int local_address(int s, sockaddr* address, socklen_t* length) { return ::getsockname(handle(s), address, length); }
+
+int poll(PollFd* fds, std::size_t count, int timeout_ms) {
+    return ::WSAPoll(fds, static_cast<ULONG>(count), timeout_ms);
+}
+
+long send_some(int s, const char* data, std::size_t size) {
+    int chunk = static_cast<int>(std::min<std::size_t>(size, 1 << 30));
+    return ::send(handle(s), data, chunk, 0);
+}
+
+long recv_some(int s, char* buffer, std::size_t size) {
+    int chunk = static_cast<int>(std::min<std::size_t>(size, 1 << 30));
+    return ::recv(handle(s), buffer, chunk, 0);
+}
+
+long recv_now(int s, char* buffer, std::size_t size) {
+    // Winsock has no per-call MSG_DONTWAIT: ask first, then read what is there.
+    WSAPOLLFD p{handle(s), POLLRDNORM, 0};
+    int n = ::WSAPoll(&p, 1, 0);
+    if (n == 0) {
+        WSASetLastError(WSAEWOULDBLOCK);
+        return -1;
+    }
+    if (n < 0) return -1;
+    return recv_some(s, buffer, size);
+}
+
+void set_no_delay(int s) {
+    BOOL one = TRUE;
+    ::setsockopt(handle(s), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof(one));
+}
+
+void set_send_timeout(int s, int milliseconds) {
+    DWORD limit = static_cast<DWORD>(milliseconds);
+    ::setsockopt(handle(s), SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&limit), sizeof(limit));
+}
+
+// SO_REUSEADDR on Windows would let another program take over the port;
+// exclusive use is the safe form, and Windows rebinds after TIME_WAIT anyway.
+void set_exclusive_rebind(int s) {
+    BOOL one = TRUE;
+    ::setsockopt(handle(s), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&one), sizeof(one));
+}
+
+int pending_error(int s) {
+    int err = 0;
+    int len = sizeof(err);
+    ::getsockopt(handle(s), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len);
+    return err;
+}
+
+int last_error() { return WSAGetLastError(); }
+
+std::string error_text(int error) {
+    char text[512];
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             static_cast<DWORD>(error), MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT), text, sizeof text,
+                             nullptr);
+    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' ' || text[n - 1] == '.')) --n;
+    if (n == 0) return "socket error " + std::to_string(error);
+    return std::string(text, n);
+}
+
+bool interrupted(int error) { return error == WSAEINTR; }
+bool would_block(int error) { return error == WSAEWOULDBLOCK; }
+bool connect_in_progress(int error) { return error == WSAEWOULDBLOCK || error == WSAEINPROGRESS; }
+bool out_of_resources(int error) { return error == WSAEMFILE || error == WSAENOBUFS; }
+
+#else
+
+void start() {}
+
+int open_stream(int family, int protocol, bool nonblocking) {
+    return ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | (nonblocking ? SOCK_NONBLOCK : 0), protocol);
+}
+
+int accept_connection(int listener) { return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC); }
+
+void close_socket(int s) { ::close(s); }
+void shutdown_both(int s) { ::shutdown(s, SHUT_RDWR); }
+void shutdown_reading(int s) { ::shutdown(s, SHUT_RD); }
+
+int connect_socket(int s, const sockaddr* address, socklen_t length) { return ::connect(s, address, length); }
+int bind_socket(int s, const sockaddr* address, socklen_t length) { return ::bind(s, address, length); }
+int listen_socket(int s, int backlog) { return ::listen(s, backlog); }
+int local_address(int s, sockaddr* address, socklen_t* length) { return ::getsockname(s, address, length); }
+
+int poll(PollFd* fds, std::size_t count, int timeout_ms) { return ::poll(fds, count, timeout_ms); }
+
+long send_some(int s, const char* data, std::size_t size) { return ::send(s, data, size, MSG_NOSIGNAL); }
+long recv_some(int s, char* buffer, std::size_t size) { return ::recv(s, buffer, size, 0); }
+long recv_now(int s, char* buffer, std::size_t size) { return ::recv(s, buffer, size, MSG_DONTWAIT); }
+
+void set_no_delay(int s) {
+    int one = 1;
+    ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+}
+
+void set_send_timeout(int s, int milliseconds) {
+    timeval limit{milliseconds / 1000, (milliseconds % 1000) * 1000};
+    ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
+}
+
+// Only against TIME_WAIT leftovers; without SO_REUSEPORT a busy port still fails.
+void set_exclusive_rebind(int s) {
+    int yes = 1;
+    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+}
+
+int pending_error(int s) {
+    int err = 0;
+    socklen_t len = sizeof(err);
+    ::getsockopt(s, SOL_SOCKET, SO_ERROR, &err, &len);
+    return err;
+}
+
+int last_error() { return errno; }
+std::string error_text(int error) { return std::strerror(error); }
+bool interrupted(int error) { return error == EINTR; }
+bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+bool connect_in_progress(int error) { return error == EINPROGRESS; }
+bool out_of_resources(int error) { return error == EMFILE || error == ENFILE || error == ENOMEM || error == ENOBUFS; }
+
+#endif
+
+}  // namespace halvora::platform::net
