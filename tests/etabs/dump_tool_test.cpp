@@ -1,12 +1,11 @@
 // etabs-dump: JSON on standard output in the agreed form, the reader's lines on
 // standard error, one line and status 1 on failure.
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 
 #include "tests/etabs/support.h"
+#include "tests/support/run_tool.h"
 
 namespace halvora::etabs::testing {
 namespace {
@@ -18,13 +17,8 @@ struct ToolRun {
 
 ToolRun run_dump(const std::string& args) {
     TempFile err_file("");
-    std::string command = std::string(ETABS_DUMP_PATH) + " " + args + " 2>" + err_file.path();
-    ToolRun run{};
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) run.out.append(buf, n);
-    int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    halvora::testing::ToolRun tool = halvora::testing::run_tool(ETABS_DUMP_PATH, args + " 2>" + err_file.path());
+    ToolRun run{tool.status, std::move(tool.out), {}};
     std::ifstream in(err_file.path());
     run.err.assign(std::istreambuf_iterator<char>(in), {});
     return run;

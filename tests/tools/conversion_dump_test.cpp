@@ -3,7 +3,6 @@
 // a decimal point, an empty cell is null.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +13,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "tests/support/run_tool.h"
 
 namespace {
 
@@ -31,15 +32,11 @@ struct ToolRun {
 ToolRun run_dump(const std::string& args) {
     auto err_path = std::filesystem::temp_directory_path() /
                     ("halvora-conversion-dump-" + std::to_string(::getpid()) + ".err");
-    std::string command = std::string(ETABS_DUMP_PATH) + " " + args + " 2>" + err_path.string();
-    ToolRun run{};
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) run.out.append(buf, n);
-    int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    halvora::testing::ToolRun tool = halvora::testing::run_tool(ETABS_DUMP_PATH, args + " 2>" + err_path.string());
+    ToolRun run{tool.status, std::move(tool.out), {}};
     std::ifstream in(err_path);
     run.err.assign(std::istreambuf_iterator<char>(in), {});
+    in.close();
     std::filesystem::remove(err_path);
     return run;
 }

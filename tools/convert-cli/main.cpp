@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/process.h"
 #include "tools/convert-cli/convert_cli.h"
 
 int main(int argc, char** argv) {
     using namespace halvora::convert_cli;
     try {
         Options options = parse_args(std::vector<std::string>(argv + 1, argv + argc));
-        unsetenv("TERVANO_PASSWORD");
+        halvora::platform::unset_environment("TERVANO_PASSWORD");
         Report report = run(options);
         std::fflush(stdout);
         for (const auto& s : report.stages)
