@@ -149,6 +149,8 @@ struct StandIn::Impl {
     // client checks, refusals included.
     void seal(const detail::HttpRequest& req, detail::HttpResponse& res) {
         if (req.path != wire::kCallPath) return;
+        for (const auto& [name, value] : res.headers)
+            if (name == wire::kMacHeader) return;
         std::string session_id = req.header("x-trv-session");
         std::string seq_text = req.header("x-trv-seq");
         std::uint64_t seq = 0;
@@ -320,7 +322,10 @@ struct StandIn::Impl {
         if (seq <= session->second.last_seq) return refuse_request("Request refused: replayed or out of order");
         session->second.last_seq = seq;
         if (req.authenticated) *req.authenticated = true;
+        auto key = session->second.key;
         res.body = dispatch(req.body, lock, server).dump();
+        // Signed here, where the key is at hand: most answers are these.
+        res.headers.emplace_back(wire::kMacHeader, wire::reply_mac(*key, session_id, seq, res.status, res.body));
     }
 
     nlohmann::ordered_json describe(const std::string& target, const CallRecord& record, std::size_t server) const {
