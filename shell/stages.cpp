@@ -3,6 +3,8 @@
 #include "shell/stages.h"
 
 #include <memory>
+#include <optional>
+#include <utility>
 #include <stdexcept>
 #include <typeinfo>
 
@@ -10,6 +12,7 @@
 #include "etabs/etabs.h"
 #include "results/results.h"
 #include "soil/soil.h"
+#include "staging/staging.h"
 #include "structure/structure.h"
 #include "tervano/tervano.h"
 
@@ -98,9 +101,31 @@ StageTable make_stage_table(std::uint16_t input_port) {
                                       arg<structure::AreasDrawn>(a, 1, task, "areas_drawn"), w);
         return std::any();
     });
-    for (const char* task : {"geneate_mesh", "activate_beams_plates_interfaces", "activate_embedded_beams",
-                             "activate_beams_loads", "activate_floor_loads", "run_your_model"})
-        t[task] = unavailable_stage(task);
+    t["geneate_mesh"] = bind("geneate_mesh", [](auto& task, const Args& a, Window& w) {
+        // Without a stored outline the task itself says which stage is missing.
+        std::optional<soil::PilecapBoundary> outline;
+        if (!a.empty() && a[0].has_value()) outline = arg<soil::PilecapBoundary>(a, 0, task, "pilecap_boundary");
+        return std::any(staging::geneate_mesh(outline, w));
+    });
+    using Activation = void (*)(const tervano::TervanoObject&, Window&);
+    const std::pair<const char*, Activation> activations[] = {
+        {"activate_beams_plates_interfaces", staging::activate_beams_plates_interfaces},
+        {"activate_embedded_beams", staging::activate_embedded_beams},
+        {"activate_beams_loads", staging::activate_beams_loads},
+        {"activate_floor_loads", staging::activate_floor_loads},
+    };
+    for (const auto& [name, function] : activations)
+        t[name] = bind(name, [function](auto& task, const Args& a, Window& w) {
+            function(arg<tervano::TervanoObject>(a, 0, task, "phase1_s"), w);
+            return std::any();
+        });
+    t["run_your_model"] = bind("run_your_model", [](auto& task, const Args& a, Window& w) {
+        // It runs without the mesh task too, and takes the last phase itself.
+        tervano::TervanoObject phase1_s;
+        if (!a.empty() && a[0].has_value()) phase1_s = arg<tervano::TervanoObject>(a, 0, task, "phase1_s");
+        staging::run_your_model(phase1_s, w);
+        return std::any();
+    });
     t["get_your_output"] = bind("get_your_output", [input](auto& task, const Args& a, Window& w) {
         const auto& password = arg<std::string>(a, 1, task, "the password");
         const auto& bottom_etabs = arg<etabs::BottomLevel>(a, 2, task, "the base level of the ETABS file");

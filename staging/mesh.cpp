@@ -35,28 +35,58 @@ std::string list_text(const std::vector<std::string>& names) {
     return out + "]";
 }
 
-// Deletes every object of the collection that bears the name. The collection
-// is live and deleted handles fail, so each scan walks a copy of its own.
-void delete_named(const char* collection, const std::string& name) {
-    const auto coll = g_i.attr(collection).as_collection();
-    const std::vector<Value> items = coll.list();
-    const Value names = g_i.attr(collection).attr("Name");
-    if (names.as_list().size() != items.size())
-        throw std::runtime_error(std::string(collection) + " changed while its names were read");
-    const Value wanted(name);
-    for (std::size_t i = 0; i < items.size(); ++i)
-        if (names.as_list()[i] == wanted) g_i.call("delete", {items[i]});
-}
+// The clean-up's copy of one collection (its items and their names): taken
+// before its first scan and kept in step with the deletions made from it.
+// The collection is live and deleted handles fail, so before each scan its
+// length is checked, and a collection that lost more than was deleted from
+// it (the lines a deleted point took along) is copied afresh.
+class Scan {
+public:
+    explicit Scan(const char* collection) : collection_(collection) {}
+
+    // Deletes every object of the collection that bears the name.
+    void delete_named(const std::string& name) {
+        refresh_if_changed();
+        const Value wanted(name);
+        std::vector<Value> doomed;
+        for (std::size_t i = 0; i < items_.size();) {
+            if (names_[i] == wanted) {
+                doomed.push_back(items_[i]);
+                items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+                names_.erase(names_.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                ++i;
+            }
+        }
+        for (const auto& item : doomed) g_i.call("delete", {item});
+    }
+
+private:
+    void refresh_if_changed() {
+        if (copied_ && g_i.attr(collection_).as_collection().size() == items_.size()) return;
+        items_ = g_i.attr(collection_).as_collection().list();
+        names_ = g_i.attr(collection_).attr("Name").as_list();
+        if (names_.size() != items_.size())
+            throw std::runtime_error(std::string(collection_) + " changed while its names were read");
+        copied_ = true;
+    }
+
+    const char* collection_;
+    bool copied_ = false;
+    std::vector<Value> items_;
+    std::vector<Value> names_;
+};
 
 void clean_up_geometry(const std::vector<ProximityRow>& list_of_lists) {
     try {
+        Scan points("Points"), lines("Lines"), surfaces("Surfaces");
         for (std::size_t r = 0; r < list_of_lists.size(); ++r) {
             const ProximityEntry entry = proximity_entry(list_of_lists[r], r + 1);
             if (!(entry.distance < kMergeDistance)) continue;  // NaN stays too
             print_line("deleting items :  " + entry.name + " " + entry.distance_text);
-            if (entry.name.find("Point") != std::string::npos) delete_named("Points", entry.name);
-            if (entry.name.find("Line") != std::string::npos) delete_named("Lines", entry.name);
-            if (entry.name.find("Polygon") != std::string::npos) delete_named("Surfaces", entry.name);
+            if (entry.name.find("Point") != std::string::npos) points.delete_named(entry.name);
+            if (entry.name.find("Line") != std::string::npos) lines.delete_named(entry.name);
+            if (entry.name.find("Polygon") != std::string::npos) surfaces.delete_named(entry.name);
         }
     } catch (const std::exception& e) {
         // What was deleted stays deleted; meshing goes on.
