@@ -23,16 +23,16 @@ using ::testing::HasSubstr;
 
 const std::string kExamples = std::string(HALVORA_SOURCE_DIR) + "/examples/";
 
-TEST(Stages, EveryTaskHasABindingAndLaterStagesSayTheyAreMissing) {
+TEST(Stages, EveryTaskHasABindingAndTheActivationsNameTheirMissingPhase) {
     StageTable table = make_stage_table();
     EXPECT_EQ(table.size(), 17u);
     EXPECT_EQ(table.at("parse_etabs").name, "parse_etabs_file");
     FakeWindow w;
-    for (const char* task : {"geneate_mesh", "activate_beams_plates_interfaces", "activate_embedded_beams",
-                             "activate_beams_loads", "activate_floor_loads", "run_your_model"}) {
+    for (const char* task : {"activate_beams_plates_interfaces", "activate_embedded_beams", "activate_beams_loads",
+                             "activate_floor_loads"}) {
         TaskOutcome outcome;
-        printed_lines([&] { thread_function(table.at(task), {}, outcome, w); });
-        EXPECT_EQ(outcome.error, std::string(task) + " is not yet available in this build");
+        printed_lines([&] { thread_function(table.at(task), {std::any()}, outcome, w); });
+        EXPECT_EQ(outcome.error, std::string(task) + " needs phase1_s, which no task has produced yet");
     }
 }
 

@@ -268,8 +268,10 @@ TEST_F(Staging, CalculateMarksThePhasesAndServesOthersMeanwhile) {
     while (server.call_log().empty() || server.call_log().back().name != "calculate")
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(other.attr("Phases").size(), 2u);
+    // Stopping ends the wait: with the stand-in's refusal, or with the closed connection.
     server.stop();
-    EXPECT_THAT(calculation.get(), HasSubstr("stopped before the calculation ended"));
+    EXPECT_THAT(calculation.get(), testing::AnyOf(HasSubstr("stopped before the calculation ended"),
+                                                 HasSubstr("failed during 'calculate'")));
 }
 
 }  // namespace
