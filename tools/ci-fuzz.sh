@@ -24,6 +24,8 @@ seeds() {
     value_decoder) echo "$root/fuzz/corpus/value" ;;
     standin_http) echo "$root/fuzz/corpus/http" ;;
     standin_call) echo "$root/fuzz/corpus/call" ;;
+    cut_dump) echo "$root/fuzz/corpus/cuts" ;;
+    proximity_report) echo "$root/fuzz/corpus/proximity" ;;
   esac
 }
 dict() {
