@@ -36,19 +36,6 @@ const char* const kTasks[] = {"parse_etabs", "convert_to_tervano", "read_pile_da
                               "activate_beams_loads", "activate_floor_loads", "run_your_model",
                               "get_your_output"};
 
-// A stage of this build, or one that fails saying it is not built yet.
-bool built(const shell::StageTable& stages, const std::string& task) {
-    struct Silent : Window {
-        void post_event(std::string_view, const ProgressUpdate&) override {}
-    } silent;
-    try {
-        stages.at(task).call({}, silent);  // every built stage refuses empty arguments before it acts
-    } catch (const std::exception& e) {
-        return std::string(e.what()).find("is not yet available in this build") == std::string::npos;
-    }
-    return true;
-}
-
 // A fresh working folder for the run, where "output.xlsx" lands.
 class InFolder {
 public:
@@ -168,37 +155,27 @@ RoadRun convert_in_window(const standin::StandIn& server, const std::string& gro
     return run;
 }
 
-// Every built stage ran, in task-list order, and turned blue; returns how many
-// of the task list's entries this build has.
-std::size_t expect_stages_ran_in_order(const RoadRun& run, const shell::StageTable& stages) {
+// Every task ran and succeeded, in task-list order, and every stage turned blue.
+void expect_stages_ran_in_order(const RoadRun& run) {
     EXPECT_TRUE(run.finished) << run.pane;
-    std::size_t at = 0, n = 0;
+    std::size_t at = 0;
     for (const char* task : kTasks) {
-        if (!built(stages, task)) break;
-        ++n;
-        for (const std::string line : {std::string("Starting ") + task + "...",
+        for (const std::string& line : {std::string("Starting ") + task + "...",
                                        std::string(task) + " completed successfully!"}) {
             std::size_t found = run.pane.find(line + "\n", at);
             EXPECT_NE(found, std::string::npos) << line << "\n" << run.pane;
             if (found != std::string::npos) at = found;
         }
     }
-    auto boxes = shell::make_checkbox_dict();
-    for (std::size_t i = 0; i < n; ++i)
-        if (auto box = boxes.find(kTasks[i]); box != boxes.end())
-            EXPECT_THAT(run.blue, ::testing::Contains(box->second)) << kTasks[i];
-    if (n < std::size(kTasks))
-        std::printf("note: this build has the task list up to %s; the later stages are not checked\n", kTasks[n - 1]);
-    return n;
+    EXPECT_THAT(run.pane.substr(at), HasSubstr("Conversion process completed!\nTime spent  "));
+    EXPECT_EQ(run.blue.size(), 15u) << ::testing::PrintToString(run.blue);
 }
 
 TEST(WholeRoad, PileModelEndsWithThePileTableAndSevenContourSheets) {
     standin::StandIn server(kPassword);
     InFolder folder("piles");
     RoadRun run = convert_in_window(server, kExamples + "ground.xlsx");
-    auto stages = shell::make_stage_table(server.port());
-    if (expect_stages_ran_in_order(run, stages) < std::size(kTasks)) return;
-    EXPECT_THAT(run.pane, HasSubstr("Conversion process completed!\nTime spent  "));
+    expect_stages_ran_in_order(run);
     Workbook out = read_output(folder.dir() / "output.xlsx");
     ASSERT_EQ(out.sheets.size(), 8u) << ::testing::PrintToString(out.sheets);
     EXPECT_EQ(out.sheets[0], "piles");
@@ -213,8 +190,7 @@ TEST(WholeRoad, RaftOnlyModelEndsWithTheRaftTableAndFiveContourSheets) {
     standin::StandIn server(kPassword);
     InFolder folder("raft");
     RoadRun run = convert_in_window(server, raft_only_ground(folder.dir()));
-    auto stages = shell::make_stage_table(server.port());
-    if (expect_stages_ran_in_order(run, stages) < std::size(kTasks)) return;
+    expect_stages_ran_in_order(run);
     EXPECT_TRUE(server.embedded_beams().empty());
     Workbook out = read_output(folder.dir() / "output.xlsx");
     ASSERT_EQ(out.sheets.size(), 6u) << ::testing::PrintToString(out.sheets);
