@@ -126,6 +126,35 @@ TEST(GenerateMesh, CleanUpActsOnCloseRowsAndStopsAtTheFirstBadOne) {
     EXPECT_EQ(w.posts(), kAllPosts);  // meshing went on
 }
 
+TEST(GenerateMesh, LineAndPolygonRowsDeleteAmongLinesAndSurfacesOnly) {
+    Session session;
+    g_i.call("gotostructures");
+    const TV line = g_i.call("line", {TV::point(0, 0, 0), TV::point(5, 0, 0)});  // Point_1, Point_2, Line_1
+    g_i.call("beam", {line[2]});
+    const TV surface = g_i.call("surface", {TV::point(0, 0, 1), TV::point(5, 0, 1), TV::point(5, 5, 1)});
+    g_i.call("plate", {surface});
+    g_i.call("line", {TV::point(9, 9, 9), TV::point(8, 8, 8)}).as_list()[2].rename("Polygon_1");
+    // Hand-made rows: the stand-in itself reports points only.
+    session.server().set_proximity_report(
+        "t\nh\n1  Line_1  Line_9  0.0\n2  Polygon_1  Polygon_9  0.0\n3  Polygon_7  Polygon_1  0.0\n");
+    RecordingWindow w;
+    const auto outline = SoilModel().outline;
+    const std::string printed = printed_by([&] { geneate_mesh(outline, w); });
+    EXPECT_EQ(printed,
+              "deleting items :  Line_1 0.0\n"
+              "deleting items :  Polygon_1 0.0\n"
+              "deleting items :  Polygon_7 0.0\n"
+              "cuts upto the raft= []\n");
+    auto& server = session.server();
+    // The line named Polygon_1 is not a surface, so it stays; what stood on the deleted ones goes with them.
+    ASSERT_EQ(server.lines().size(), 1u);
+    EXPECT_EQ(server.lines()[0].name, "Polygon_1");
+    EXPECT_TRUE(server.surfaces().empty());
+    EXPECT_TRUE(server.beams().empty());
+    EXPECT_TRUE(server.plates().empty());
+    EXPECT_EQ(server.points().size(), 7u);
+}
+
 TEST(GenerateMesh, AFailingDeleteEndsOnlyTheCleanUp) {
     Session session;
     g_i.call("gotostructures");

@@ -118,6 +118,42 @@ TEST_F(Staging, LayersWithoutAStructureAreOneCutEach) {
     EXPECT_EQ(g.call("dumpcutobjects").as_text(), "A:\nB");
 }
 
+TEST_F(Staging, TheSoilAboveTheBaseInsideTheOutlineIsCutOff) {
+    g.attr("SoilContour").call("initializerectangular", {-10, -10, 20, 20});
+    TV b = g.call("borehole", {5, 5});
+    g.call("soillayer", {b, 4});   // 0 .. -4: above the base
+    g.call("soillayer", {b, 6});   // -4 .. -10: the base at -6 crosses it
+    g.call("soillayer", {b, 10});  // -10 .. -20: below
+    g.call("gotostructures");
+    // A raft at -6 off the contour's centre, and a wall standing on its edge.
+    g.call("surface", {TV::point(0, 0, -6), TV::point(10, 0, -6), TV::point(10, 5, -6), TV::point(0, 5, -6)});
+    g.call("surface", {TV::point(0, 0, -6), TV::point(0, 5, -6), TV::point(0, 5, 0), TV::point(0, 0, 0)});
+    g.call("gotomesh");
+    EXPECT_EQ(g.call("dumpcutobjects").as_text(),
+              "BoreholeVolume_1_1:\n"
+              "Centroid = (5.0; 5.147058823529412; -2.0) BB = (-10.0; -10.0; -4.0) -> (20.0; 20.0; 0.0)\n"
+              "BoreholeVolume_1_2:\n"
+              "Centroid = (5.0; 2.5; -2.0) BB = (0.0; 0.0; -4.0) -> (10.0; 5.0; 0.0)\n"
+              "BoreholeVolume_2_1:\n"
+              "Centroid = (5.0; 5.047169811320755; -7.037735849056604) BB = (-10.0; -10.0; -10.0) -> (20.0; 20.0; -4.0)\n"
+              "BoreholeVolume_2_2:\n"
+              "Centroid = (5.0; 2.5; -5.0) BB = (0.0; 0.0; -6.0) -> (10.0; 5.0; -4.0)\n"
+              "BoreholeVolume_3_1:\n"
+              "Centroid = (5.0; 5.0; -15.0) BB = (-10.0; -10.0; -20.0) -> (20.0; 20.0; -10.0)\n"
+              "Polygon_1_1:\n"
+              "Centroid = (5.0; 2.5; -6.0) BB = (0.0; 0.0; -6.0) -> (10.0; 5.0; -6.0)\n"
+              "Polygon_2_1:\n"
+              "Centroid = (0.0; 2.5; -3.0) BB = (0.0; 0.0; -6.0) -> (0.0; 5.0; 0.0)\n");
+    EXPECT_THAT(refusal("gotostages", {}), HasSubstr("(accepted)"));
+    std::vector<std::string> volumes;
+    for (const auto& v : server.soil_volumes()) volumes.push_back(v.name);
+    EXPECT_EQ(volumes, (std::vector<std::string>{"BoreholeVolume_1_1", "BoreholeVolume_1_2", "BoreholeVolume_2_1",
+                                                 "BoreholeVolume_2_2", "BoreholeVolume_3_1"}));
+    // A new intersection replaces the volumes of the last one.
+    g.call("gotomesh");
+    EXPECT_EQ(server.soil_volumes().size(), 5u);
+}
+
 TEST_F(Staging, MeshTakesItsSettingsAsTheyAreMeant) {
     g.call("gotomesh");
     struct Case {
