@@ -1,5 +1,10 @@
 // The server's side of authentication: what it refuses, with raw requests.
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -259,6 +264,39 @@ TEST_F(Protocol, AConnectionThatKeepsFailingWaitsLongerEachTime) {
     auto fresh = Clock::now();
     auto [s_i, g] = tervano::new_server("127.0.0.1", server.port(), kPassword);
     EXPECT_LT(seconds_since(fresh), 0.5);
+}
+
+// Large bodies of a live session are read, but all of them together stay
+// within the server's bound: past it, a request is refused from its head.
+TEST_F(Protocol, LargeBodiesTogetherStayWithinTheServersBound) {
+    Login l = login();
+    const std::string head = "POST /call HTTP/1.1\r\nContent-Length: " + std::to_string(std::size_t{200} << 20) +
+                             "\r\n" + wire::kSessionHeader + ": " + l.session + "\r\n" + wire::kSeqHeader +
+                             ": 1\r\n" + wire::kMacHeader + ": 00\r\n\r\n";
+    std::vector<int> peers;
+    std::string third;
+    for (int i = 0; i < 3; ++i) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(server.port());
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+        ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);  // the bodies never come
+        peers.push_back(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    pollfd p{peers[2], POLLIN, 0};
+    if (::poll(&p, 1, 2000) > 0) {
+        char buf[512];
+        ssize_t n = ::recv(peers[2], buf, sizeof(buf), 0);
+        if (n > 0) third.assign(buf, static_cast<std::size_t>(n));
+    }
+    for (int fd : peers) ::close(fd);
+    EXPECT_EQ(third.rfind("HTTP/1.1 503 ", 0), 0u) << third;
+    EXPECT_NE(third.find("busy with other large requests"), std::string::npos) << third;
+    // Signed: the session is live, so its client can trust the refusal.
+    EXPECT_NE(third.find("X-Trv-Mac: "), std::string::npos) << third;
 }
 
 }  // namespace
