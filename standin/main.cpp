@@ -38,6 +38,14 @@ std::string first_line_of(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Taken and wiped first, whichever source is used: unsetenv alone leaves
+    // the bytes where /proc/<pid>/environ shows them.
+    std::string from_environment;
+    if (char* env = std::getenv("TERVANO_STANDIN_PASSWORD")) {
+        from_environment = env;
+        std::memset(env, 0, from_environment.size());
+        halvora::platform::unset_environment("TERVANO_STANDIN_PASSWORD");
+    }
     int port = -1;
     std::string password_file;
     std::string call_log;
@@ -55,6 +63,8 @@ int main(int argc, char** argv) {
             call_log = argv[++i];
         } else if (arg == "--password" || arg.rfind("--password=", 0) == 0) {
             return usage("the password is not taken on the command line");
+        } else if (arg == "--port" || arg == "--password-file" || arg == "--call-log") {
+            return usage(std::string(arg) + " needs a value");
         } else if (arg.rfind("--", 0) == 0) {
             // Named without its value: a mistyped option may carry the password.
             return usage("unknown option " + std::string(arg.substr(0, arg.find('='))));
@@ -66,14 +76,7 @@ int main(int argc, char** argv) {
 
     std::string password;
     try {
-        if (!password_file.empty()) {
-            password = first_line_of(password_file);
-        } else if (char* env = std::getenv("TERVANO_STANDIN_PASSWORD")) {
-            password = env;
-            // unsetenv alone leaves the bytes where /proc/<pid>/environ shows them.
-            std::memset(env, 0, password.size());
-            halvora::platform::unset_environment("TERVANO_STANDIN_PASSWORD");
-        }
+        password = password_file.empty() ? from_environment : first_line_of(password_file);
     } catch (const std::exception& e) {
         return usage(e.what());
     }

@@ -164,6 +164,7 @@ TEST(Program, RefusesToStartWithoutAPasswordOrWithOneOnTheCommandLine) {
         {{"--port", "70000"}, "bad port 70000"},
         {{"--port", "0", "--pasword=" + kPassword}, "unknown option --pasword"},
         {{"--port", "0", kPassword}, "unexpected argument"},
+        {{"--port", "0", "--password-file"}, "--password-file needs a value"},
     };
     for (const auto& c : cases) {
         Child run = start(c.args, "");
@@ -193,13 +194,20 @@ std::string proc_file(pid_t pid, const char* name) {
 // unsetenv only unlinks the variable: its bytes stayed where anyone allowed
 // to read the process's environment could see them.
 TEST(Program, ThePasswordIsGoneFromTheProcessEnvironment) {
-    Child run = start({"--port", "0"}, kPassword);
-    listened_port(run.read_line());
-    std::string environment = proc_file(run.pid, "environ");
-    EXPECT_FALSE(environment.empty());
-    EXPECT_EQ(environment.find(kPassword), std::string::npos);
-    kill(run.pid, SIGTERM);
-    EXPECT_EQ(run.wait_exit(), 0);
+    std::string path = testing::TempDir() + "standin_environ_password.txt";
+    std::ofstream(path) << "from the file\n";
+    // Also when the file is the password used and the variable is set as well.
+    for (const auto& args : {std::vector<std::string>{"--port", "0"},
+                             std::vector<std::string>{"--port", "0", "--password-file", path}}) {
+        Child run = start(args, kPassword);
+        listened_port(run.read_line());
+        std::string environment = proc_file(run.pid, "environ");
+        EXPECT_FALSE(environment.empty());
+        EXPECT_EQ(environment.find(kPassword), std::string::npos) << args.size();
+        kill(run.pid, SIGTERM);
+        EXPECT_EQ(run.wait_exit(), 0);
+    }
+    std::remove(path.c_str());
 }
 
 // Peak resident memory of a process in KiB.
