@@ -4,11 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
-#include "../shell/fake_window.h"
+#include "../shell/stage_run.h"
 #include "shell/app.h"
 #include "shell/stages.h"
 #include "standin/standin.h"
@@ -20,41 +17,15 @@ using namespace halvora;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 
-const char* const kC70 =
-    "\n  MATERIAL  \"C70\"    TYPE \"Concrete\"    WEIGHTPERVOLUME 25\n"
-    "  MATERIAL  \"C70\"    SYMTYPE \"Isotropic\"  E 41000000  U 0.2  A 1E-05\n";
-
 const char* const kBuilderStages[] = {"-SOIL_LAYERS-",         "-CREATE_RAFT_PILE-",  "-CREATE_BEAMS-",
                                       "-CREATE_WALLS_FLOORS-", "-CREATE_BEAM_LOADS-", "-CREATE_FLOOR_LOADS-"};
 
-struct Outcome {
-    std::vector<std::string> lines;
-    std::vector<std::string> changes;
-};
+using Outcome = shell::testing::PressOutcome;
 
 Outcome convert(standin::StandIn& server, const std::string& etabs_file) {
-    shell::testing::FakeWindow window;
-    shell::testing::FakeClock clock;
-    shell::ModuleState module;
-    shell::ShellSeams seams{clock.seams(), shell::scan_etabs_file, [] { return std::string(); },
-                            shell::make_stage_table(server.port())};
-    window.texts = {{"-ETABS-", etabs_file},
-                    {"-PILE_LOC-", std::string(HALVORA_SOURCE_DIR) + "/examples/ground.xlsx"},
-                    {"-PASSWORD-", "secret"}};
-    for (const char* key : {"-PARSE_ETABS-", "-READ_PILE_LOC-"}) window.checked[key] = true;
-    for (const char* key : kBuilderStages) window.checked[key] = true;
-    // What the pick shows (base level, factor rows) is what Convert reads back.
-    window.on_change = [&window] {
-        for (const auto& [key, text] : window.shown) window.texts[key] = text;
-    };
-    window.push_idle("-ETABS-");
-    window.push_idle("Convert");
-    window.push_idle("Exit");
-    Outcome out;
-    out.lines = shell::testing::printed_lines([&] { shell::run_main_loop(window, module, seams); });
-    out.changes = window.changes;
-    tervano::g_i = tervano::TervanoGlobal();
-    return out;
+    std::vector<const char*> ticked{"-PARSE_ETABS-", "-READ_PILE_LOC-"};
+    ticked.insert(ticked.end(), std::begin(kBuilderStages), std::end(kBuilderStages));
+    return shell::testing::press_convert(server.port(), etabs_file, ticked);
 }
 
 void expect_all_builders_ran(const Outcome& o) {
@@ -85,21 +56,10 @@ TEST(StructureStages, TheExampleTowerIsBuiltWholeWithItsLoads) {
 class RealExportStages : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RealExportStages, AllSixBuilderStagesRunToTheEnd) {
-    const std::string name = GetParam();
-    std::ifstream in(std::string(HALVORA_FIXTURES_DIR) + "/e2k/" + name, std::ios::binary);
-    if (!in) GTEST_SKIP() << "fixture " << name << " is not here";
-    std::stringstream text;
-    text << in.rdbuf() << kC70;
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("structure_stage_" + std::to_string(::getpid()) + "_" +
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
-    const auto path = (dir / "model.e2k").string();
-    std::ofstream(path, std::ios::binary) << text.str();
-
+    const shell::testing::ExportWithC70 model(GetParam());
+    if (!model.present()) GTEST_SKIP() << "fixture " << GetParam() << " is not here";
     standin::StandIn server("secret");
-    const Outcome o = convert(server, path);
-    std::filesystem::remove_all(dir);
+    const Outcome o = convert(server, model.path());
     expect_all_builders_ran(o);
     EXPECT_EQ(server.plates().size(), server.surfaces().size());
 }
