@@ -274,7 +274,6 @@ TEST_F(Protocol, LargeBodiesTogetherStayWithinTheServersBound) {
                              "\r\n" + wire::kSessionHeader + ": " + l.session + "\r\n" + wire::kSeqHeader +
                              ": 1\r\n" + wire::kMacHeader + ": 00\r\n\r\n";
     std::vector<int> peers;
-    std::string third;
     for (int i = 0; i < 3; ++i) {
         int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
@@ -284,15 +283,21 @@ TEST_F(Protocol, LargeBodiesTogetherStayWithinTheServersBound) {
         ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
         ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);  // the bodies never come
         peers.push_back(fd);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    pollfd p{peers[2], POLLIN, 0};
-    if (::poll(&p, 1, 2000) > 0) {
-        char buf[512];
-        ssize_t n = ::recv(peers[2], buf, sizeof(buf), 0);
-        if (n > 0) third.assign(buf, static_cast<std::size_t>(n));
+    // Two fit in the bound and wait for their bodies; whichever comes last is refused.
+    std::vector<std::string> answers;
+    auto until = Clock::now() + std::chrono::seconds(3);
+    while (answers.empty() && Clock::now() < until) {
+        for (int fd : peers) {
+            pollfd p{fd, POLLIN, 0};
+            char buf[512];
+            ssize_t n = ::poll(&p, 1, 50) > 0 ? ::recv(fd, buf, sizeof(buf), 0) : 0;
+            if (n > 0) answers.emplace_back(buf, static_cast<std::size_t>(n));
+        }
     }
     for (int fd : peers) ::close(fd);
+    ASSERT_EQ(answers.size(), 1u);
+    const std::string& third = answers[0];
     EXPECT_EQ(third.rfind("HTTP/1.1 503 ", 0), 0u) << third;
     EXPECT_NE(third.find("busy with other large requests"), std::string::npos) << third;
     // Signed: the session is live, so its client can trust the refusal.
