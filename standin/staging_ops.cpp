@@ -351,7 +351,9 @@ Value mesh(Project& p, const Call& c) {
         throw CallError("mesh takes the " + std::to_string(std::size(kMeshSettings)) +
                         " settings Coarseness, UseEnhancedRefinements, EMRGlobalScale, EMRMinElementSize and "
                         "UseSweptMeshing, got " + std::to_string(c.props.size()));
-    for (const auto& [key, value] : c.props) {
+    for (const auto& prop : c.props) {
+        const std::string& key = prop.first;  // not a binding: clang 14 (the fuzz build) cannot capture those
+        const Value& value = prop.second;
         auto s = std::find_if(std::begin(kMeshSettings), std::end(kMeshSettings),
                               [&](const MeshSetting& m) { return key == m.name; });
         if (s == std::end(kMeshSettings)) throw CallError("mesh: '" + key + "' is not a mesh setting");
