@@ -131,7 +131,7 @@ ObjectInfo OutputGlobal::object_arg(const Value& v, const std::string& command, 
     if (v.kind() == Value::Kind::object)
         for (const auto& o : project_.objects(type))
             if (o.id == v.as_object().id) return o;
-    throw CallError(where + " must be a " + type + ", got " + v.text());
+    throw CallError(where + " must be an object of type " + type + ", got " + v.text());
 }
 
 std::string OutputGlobal::result_type_arg(const Value& v, const std::string& command, std::size_t pos,

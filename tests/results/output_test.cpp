@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
@@ -321,6 +322,44 @@ TEST_F(OutputTask, TwoPhasesOfTheNameEachProcessed) {
     auto book = xlsx::Workbook::open("output.xlsx");
     EXPECT_EQ(book.sheet_names().size(), 8u);
     EXPECT_EQ(count_of(zip_part("output.xlsx", "xl/drawings/drawing1.xml"), "<xdr:pic>"), 2u);
+}
+
+// Output refuses what it cannot answer with a message naming the call, and
+// nothing once it is closed.
+TEST_F(OutputTask, OutputServerRefusals) {
+    build_model(server.port(), {.piles = {{5, 5}, {25, 6}, {15, 15}}});
+    auto [s_o, g_o] = output();
+    Value phase = g_o.attr("Phases")[-1];
+    Value pile = g_o.attr("EmbeddedBeams")[0];
+    Value n = g_o.attr("ResultTypes").attr("EmbeddedBeam").attr("N");
+    Value uz = g_o.attr("ResultTypes").attr("Soil").attr("Uz");
+    auto refusal = [&](auto call) {
+        try {
+            call();
+        } catch (const halvora::tervano::TervanoError& e) {
+            return std::string(e.what());
+        }
+        return std::string("no refusal");
+    };
+    struct Case {
+        std::function<void()> call;
+        const char* says;
+    };
+    const Case cases[] = {
+        {[&] { g_o.call("getresults", {phase, phase, n, "node"}); }, "getresults: argument 1 must be an object of type EmbeddedBeam"},
+        {[&] { g_o.call("getresults", {pile, phase, uz, "node"}); }, "must be a result type of ResultTypes.EmbeddedBeam"},
+        {[&] { g_o.call("getresults", {pile, phase, n}); }, "getresults takes 4 arguments"},
+        {[&] { g_o.call("getsingleresult", {phase, n, Value::point(1, 2, -3), true}); }, "soil, interface or plate"},
+        {[&] { g_o.call("getsingleresult", {phase, uz, Value::list({1.0, 2.0}), true}); }, "(x, y, z)"},
+        {[&] { g_o.attr("ResultTypes").attr("Soil").attr("M11"); }, "ResultTypes.Soil has no result type 'M11'"},
+        {[&] { g_o.attr("Points"); }, "TERVANO Output has no property 'Points'"},
+        {[&] { pile.set("Name", "Q"); }, "read only"},
+    };
+    for (const auto& c : cases) EXPECT_THAT(refusal(c.call), HasSubstr(c.says));
+    auto [s_i, g_i] = halvora::tervano::new_server("127.0.0.1", server.port(), kPassword);
+    EXPECT_THAT(refusal([&] { g_i.call("view", {g_i.attr("Plates")[0]}); }), HasSubstr("Phase"));
+    g_o.call("close");
+    EXPECT_THAT(refusal([&] { g_o.attr("Phases"); }), HasSubstr("was closed"));
 }
 
 TEST_F(OutputTask, EmptyInputHandleFailsAtTheView) {
