@@ -1,6 +1,11 @@
 #include "tools/etabs-dump/json_out.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -10,6 +15,19 @@
 
 namespace halvora::tools {
 namespace {
+
+#ifdef _WIN32
+int os_dup(int fd) { return ::_dup(fd); }
+int os_dup2(int from, int to) { return ::_dup2(from, to); }
+long os_write(int fd, const char* p, std::size_t n) { return ::_write(fd, p, static_cast<unsigned>(n)); }
+// The JSON goes out byte for byte: no CR before each LF.
+void binary(int fd) { ::_setmode(fd, _O_BINARY); }
+#else
+int os_dup(int fd) { return ::dup(fd); }
+int os_dup2(int from, int to) { return ::dup2(from, to); }
+long os_write(int fd, const char* p, std::size_t n) { return static_cast<long>(::write(fd, p, n)); }
+void binary(int) {}
+#endif
 
 int g_json_fd = 1;
 
@@ -62,8 +80,8 @@ void write_text(std::string& out, const Json& v) {
 void route_prints_to_stderr() {
     if (g_json_fd != 1) return;
     std::fflush(stdout);
-    int saved = ::dup(1);
-    if (saved < 0 || ::dup2(2, 1) < 0) throw std::runtime_error("cannot redirect standard output");
+    int saved = os_dup(1);
+    if (saved < 0 || os_dup2(2, 1) < 0) throw std::runtime_error("cannot redirect standard output");
     g_json_fd = saved;
 }
 
@@ -77,10 +95,11 @@ void write_json(const Json& value) {
     std::string text = to_json_text(value);
     text += '\n';
     std::fflush(stdout);
+    binary(g_json_fd);
     const char* p = text.data();
     std::size_t left = text.size();
     while (left > 0) {
-        ssize_t n = ::write(g_json_fd, p, left);
+        long n = os_write(g_json_fd, p, left);
         if (n < 0) throw std::runtime_error("cannot write the JSON output");
         p += n;
         left -= static_cast<std::size_t>(n);
