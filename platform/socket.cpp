@@ -83,6 +83,17 @@ long recv_now(int s, char* buffer, std::size_t size) {
     return recv_some(s, buffer, size);
 }
 
+long send_now(int s, const char* data, std::size_t size) {
+    WSAPOLLFD p{handle(s), POLLWRNORM, 0};
+    int n = ::WSAPoll(&p, 1, 0);
+    if (n == 0) {
+        WSASetLastError(WSAEWOULDBLOCK);
+        return -1;
+    }
+    if (n < 0) return -1;
+    return send_some(s, data, size);
+}
+
 void set_no_delay(int s) {
     BOOL one = TRUE;
     ::setsockopt(handle(s), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof(one));
@@ -148,6 +159,9 @@ int poll(PollFd* fds, std::size_t count, int timeout_ms) { return ::poll(fds, co
 long send_some(int s, const char* data, std::size_t size) { return ::send(s, data, size, MSG_NOSIGNAL); }
 long recv_some(int s, char* buffer, std::size_t size) { return ::recv(s, buffer, size, 0); }
 long recv_now(int s, char* buffer, std::size_t size) { return ::recv(s, buffer, size, MSG_DONTWAIT); }
+long send_now(int s, const char* data, std::size_t size) {
+    return ::send(s, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+}
 
 void set_no_delay(int s) {
     int one = 1;

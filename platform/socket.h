@@ -49,8 +49,9 @@ int poll(PollFd* fds, std::size_t count, int timeout_ms);
 // No signal when the peer has gone; -1 with last_error() on failure.
 long send_some(int s, const char* data, std::size_t size);
 long recv_some(int s, char* buffer, std::size_t size);
-// As recv_some, but fails with a would-block error instead of waiting.
+// As recv_some and send_some, but fail with a would-block error instead of waiting.
 long recv_now(int s, char* buffer, std::size_t size);
+long send_now(int s, const char* data, std::size_t size);
 
 void set_no_delay(int s);
 void set_send_timeout(int s, int milliseconds);

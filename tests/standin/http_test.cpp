@@ -1,14 +1,10 @@
 // The stand-in's HTTP layer against raw bytes: what it answers to requests
 // that are malformed, split, pipelined or not ours.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -19,34 +15,39 @@
 #include <thread>
 #include <vector>
 
+#include "platform/socket.h"
 #include "standin/standin.h"
 #include "tervano/tervano.h"
 
 namespace halvora::standin {
 namespace {
 
+namespace net = platform::net;
+
 class Raw {
 public:
     explicit Raw(std::uint16_t port) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        fd_ = net::open_stream(AF_INET, 0, false);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         a.sin_port = htons(port);
-        EXPECT_EQ(::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+        EXPECT_EQ(net::connect_socket(fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
     }
-    ~Raw() { ::close(fd_); }
-    void send(const std::string& s) { ASSERT_EQ(::send(fd_, s.data(), s.size(), MSG_NOSIGNAL), (ssize_t)s.size()); }
+    ~Raw() { net::close_socket(fd_); }
+    void send(const std::string& s) { ASSERT_EQ(net::send_some(fd_, s.data(), s.size()), static_cast<long>(s.size())); }
     // For peers the server may have dropped: whether the byte went out.
-    bool try_send(char c) { return ::send(fd_, &c, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1; }
+    bool try_send(char c) { return net::send_now(fd_, &c, 1) == 1; }
     // Everything until the server closes or is quiet for the given time.
     std::string receive(int quiet_ms = 300) {
         std::string out;
         char buf[4096];
         for (;;) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, quiet_ms) <= 0) break;
-            ssize_t n = ::recv(fd_, buf, sizeof(buf), 0);
+            net::PollFd p{};
+            p.fd = fd_;
+            p.events = POLLIN;
+            if (net::poll(&p, 1, quiet_ms) <= 0) break;
+            long n = net::recv_some(fd_, buf, sizeof(buf));
             if (n <= 0) {
                 closed = true;
                 break;
@@ -155,10 +156,12 @@ TEST(Http, TheHeadMayTakeExactly64KiB) {
 // not take every slot: a logged-in client that reconnects after an idle spell
 // is still served.
 TEST(Http, IdleAndTricklingStrangersDoNotLockOutASession) {
+#ifndef _WIN32
     rlimit files{};
     getrlimit(RLIMIT_NOFILE, &files);
     files.rlim_cur = std::max<rlim_t>(files.rlim_cur, std::min<rlim_t>(files.rlim_max, 4096));
     setrlimit(RLIMIT_NOFILE, &files);
+#endif
     const std::string password = "pw-crowd";
     for (int strangers : {64, 500}) {
         StandIn server(password);

@@ -1,19 +1,15 @@
 // The client against a scripted server: replies that are broken, cut short or
 // not authentic end the call with a transport error, never with a wrong value.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 
+#include "platform/socket.h"
 #include "tervano/tervano.h"
 #include "tervano/wire.h"
 
@@ -21,6 +17,7 @@ namespace halvora::tervano {
 namespace {
 
 using json = nlohmann::json;
+namespace net = platform::net;
 const std::string kPassword = "pw-transport";
 
 struct Request {
@@ -32,31 +29,37 @@ struct Request {
 class ScriptedServer {
 public:
     explicit ScriptedServer(std::function<std::string(const Request&)> script) : script_(std::move(script)) {
-        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        listen_ = net::open_stream(AF_INET, 0, false);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-        ::listen(listen_, 4);
+        net::bind_socket(listen_, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+        net::listen_socket(listen_, 4);
         socklen_t len = sizeof(a);
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
+        net::local_address(listen_, reinterpret_cast<sockaddr*>(&a), &len);
         port = ntohs(a.sin_port);
         thread_ = std::thread([this] { run(); });
     }
+    // Winsock's shutdown does not wake a waiting accept: the loop looks for
+    // the stop between short waits instead.
     ~ScriptedServer() {
-        ::shutdown(listen_, SHUT_RDWR);
+        stop_ = true;
         thread_.join();
-        ::close(listen_);
+        net::close_socket(listen_);
     }
     std::uint16_t port;
 
 private:
     void run() {
-        for (;;) {
-            int fd = ::accept(listen_, nullptr, nullptr);
+        while (!stop_) {
+            net::PollFd p{};
+            p.fd = listen_;
+            p.events = POLLIN;
+            if (net::poll(&p, 1, 20) <= 0) continue;
+            int fd = net::accept_connection(listen_);
             if (fd < 0) return;
             serve(fd);
-            ::close(fd);
+            net::close_socket(fd);
         }
     }
     void serve(int fd) {
@@ -65,7 +68,7 @@ private:
         for (;;) {
             std::size_t end;
             while ((end = buf.find("\r\n\r\n")) == std::string::npos) {
-                ssize_t n = ::recv(fd, chunk, sizeof(chunk), 0);
+                long n = net::recv_some(fd, chunk, sizeof(chunk));
                 if (n <= 0) return;
                 buf.append(chunk, static_cast<std::size_t>(n));
             }
@@ -78,7 +81,7 @@ private:
             };
             std::size_t length = std::stoul(header("Content-Length"));
             while (buf.size() < end + 4 + length) {
-                ssize_t n = ::recv(fd, chunk, sizeof(chunk), 0);
+                long n = net::recv_some(fd, chunk, sizeof(chunk));
                 if (n <= 0) return;
                 buf.append(chunk, static_cast<std::size_t>(n));
             }
@@ -87,12 +90,13 @@ private:
             buf.erase(0, end + 4 + length);
             std::string reply = script_(req);
             if (reply.empty()) return;
-            ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+            net::send_some(fd, reply.data(), reply.size());
             if (req.path == "/call") return;  // so a reply cut short is seen as such
         }
     }
     std::function<std::string(const Request&)> script_;
     int listen_;
+    std::atomic<bool> stop_{false};
     std::thread thread_;
 };
 
