@@ -63,15 +63,18 @@ public:
 
 private:
     void refresh_if_changed() {
-        if (copied_ && g_i.attr(collection_).as_collection().size() == items_.size()) return;
-        items_ = g_i.attr(collection_).as_collection().list();
-        names_ = g_i.attr(collection_).attr("Name").as_list();
+        // The collection's handle is a live view: taken once, it reads the project as it is.
+        if (!copied_) live_ = g_i.attr(collection_).as_collection();
+        if (copied_ && live_.size() == items_.size()) return;
+        items_ = live_.list();
+        names_ = live_.attr("Name").as_list();
         if (names_.size() != items_.size())
             throw std::runtime_error(std::string(collection_) + " changed while its names were read");
         copied_ = true;
     }
 
     const char* collection_;
+    tervano::TervanoCollection live_;
     bool copied_ = false;
     std::vector<Value> items_;
     std::vector<Value> names_;

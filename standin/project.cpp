@@ -19,6 +19,7 @@ void Project::reset() {
     contour_.clear();
     objects_.clear();
     by_type_.clear();
+    erased_.clear();
     counters_.clear();
     kind_counters_.clear();
     staging_ = StagingState{};
@@ -71,12 +72,13 @@ Project::Collection Project::collection(const std::string& id) const {
         if (rest != def.name) continue;
         Collection c{def.name, {}};
         if (def.types.size() == 1) {
-            if (auto it = by_type_.find(def.types[0]); it != by_type_.end()) c.items = it->second;
+            c.items = of_type(def.types[0]);
         } else {
             // Numbers grow with creation, so sorting restores creation order.
-            for (const auto& type : def.types)
-                if (auto it = by_type_.find(type); it != by_type_.end())
-                    c.items.insert(c.items.end(), it->second.begin(), it->second.end());
+            for (const auto& type : def.types) {
+                const auto& items = of_type(type);
+                c.items.insert(c.items.end(), items.begin(), items.end());
+            }
             std::sort(c.items.begin(), c.items.end());
         }
         return c;
@@ -137,13 +139,17 @@ void Project::require_mode(const std::vector<Mode>& allowed, const std::string& 
 const std::vector<std::uint64_t>& Project::of_type(const std::string& type) const {
     static const std::vector<std::uint64_t> none;
     auto it = by_type_.find(type);
-    return it == by_type_.end() ? none : it->second;
+    if (it == by_type_.end()) return none;
+    if (auto gone = erased_.find(type); gone != erased_.end() && !gone->second.empty()) {
+        std::erase_if(it->second, [&](std::uint64_t num) { return gone->second.contains(num); });
+        gone->second.clear();
+    }
+    return it->second;
 }
 
 std::vector<ObjectInfo> Project::objects(std::string_view type) const {
     std::vector<ObjectInfo> out;
-    if (auto it = by_type_.find(std::string(type)); it != by_type_.end())
-        for (auto num : it->second) out.push_back(info(objects_.at(num)));
+    for (auto num : of_type(std::string(type))) out.push_back(info(objects_.at(num)));
     return out;
 }
 
@@ -154,10 +160,10 @@ std::optional<ObjectInfo> Project::object_named(std::string_view name) const {
 }
 
 std::vector<ObjectInfo> Project::zones(std::size_t layer) const {
-    auto it = by_type_.find("SoilLayer");
-    if (it == by_type_.end() || layer >= it->second.size()) return {};
+    const auto& layers = of_type("SoilLayer");
+    if (layer >= layers.size()) return {};
     std::vector<ObjectInfo> out;
-    for (auto num : objects_.at(it->second[layer]).children) out.push_back(info(objects_.at(num)));
+    for (auto num : objects_.at(layers[layer]).children) out.push_back(info(objects_.at(num)));
     return out;
 }
 
@@ -241,7 +247,7 @@ void Project::set_object(Object& o, const std::string& name, const Value& value)
 
 // Layers in a borehole are contiguous: a bottom is the next layer's top.
 void Project::link_levels(const Object& zone, const std::string& which, double level) {
-    const auto& layers = by_type_["SoilLayer"];
+    const auto& layers = of_type("SoilLayer");
     auto pos = std::find(layers.begin(), layers.end(), zone.owner);
     if (pos == layers.end()) return;
     const Object& layer = objects_.at(*pos);
@@ -280,6 +286,16 @@ Value Project::slice(const std::string& target) {
 
 std::int64_t Project::length(const std::string& target) {
     if (!is_collection(target)) throw CallError(display_name(target) + " is not a collection and has no length");
+    // Counted without reading the lists, which a burst of deletions leaves to tidy.
+    for (const auto& def : collection_table()) {
+        if (target.compare(5, std::string::npos, def.name) != 0) continue;
+        std::size_t n = 0;
+        for (const auto& type : def.types) {
+            if (auto it = by_type_.find(type); it != by_type_.end()) n += it->second.size();
+            if (auto gone = erased_.find(type); gone != erased_.end()) n -= gone->second.size();
+        }
+        return static_cast<std::int64_t>(n);
+    }
     return static_cast<std::int64_t>(collection(target).items.size());
 }
 

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "standin/staging_state.h"
@@ -135,7 +136,10 @@ private:
     OrderedMap<std::string, Value> properties_;
     std::vector<std::pair<double, double>> contour_;
     std::map<std::uint64_t, Object> objects_;                              // creation order
-    std::unordered_map<std::string, std::vector<std::uint64_t>> by_type_;  // creation order per type
+    // Creation order per type. An erased object leaves its number in erased_
+    // until the type's list is next read, so a burst of deletions stays cheap.
+    mutable std::unordered_map<std::string, std::vector<std::uint64_t>> by_type_;
+    mutable std::unordered_map<std::string, std::unordered_set<std::uint64_t>> erased_;
     std::unordered_map<std::string, std::uint64_t> counters_;              // default-name numbers
     std::unordered_map<std::string, std::uint64_t> kind_counters_;         // per type, for the call log
     std::uint64_t next_num_ = 1;                                           // survives reset

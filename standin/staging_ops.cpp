@@ -22,6 +22,13 @@ using Triple = std::array<double, 3>;
 constexpr double kLevelTolerance = 1e-6;
 
 
+// Every object id the value refers to.
+void referenced_ids(const Value& v, std::vector<std::string>& out) {
+    if (v.kind() == Value::Kind::object) out.push_back(v.as_object().id);
+    if (v.kind() == Value::Kind::list)
+        for (const auto& x : v.as_list()) referenced_ids(x, out);
+}
+
 bool references(const Value& v, const std::unordered_set<std::string>& ids) {
     if (v.kind() == Value::Kind::object) return ids.contains(v.as_object().id);
     if (v.kind() == Value::Kind::list)
@@ -131,8 +138,19 @@ Value delete_object(Project& p, const Call& c) {
             // A merge: what stood on the point now stands on its neighbour.
             const std::string from = o->id, to = it->second;
             p.erase(o->num);
-            for (auto& [n, other] : p.all_objects())
-                for (auto& [k, v] : other.props) redirect(v, from, to);
+            StagingState& st = p.staging();
+            std::vector<std::uint64_t> nums = st.referrers[from];
+            auto& all = p.all_objects();
+            for (auto later = all.upper_bound(st.indexed_up_to); later != all.end(); ++later)
+                nums.push_back(later->first);
+            for (auto n : nums) {
+                auto other = all.find(n);
+                if (other == all.end()) continue;
+                bool changed = false;
+                for (auto& [k, v] : other->second.props) changed = redirect(v, from, to) || changed;
+                if (changed) st.referrers[to].push_back(n);
+            }
+            st.referrers.erase(from);
             return {};
         }
     }
@@ -225,6 +243,20 @@ void remember_neighbours(Project& p, const std::string& report) {
         auto b = point_ids.find(std::string(fields[2]));
         if (a != point_ids.end() && b != point_ids.end()) kept[a->second] = b->second;
     }
+    // Both ends of a row: a kept point may be merged by a later row too.
+    std::unordered_set<std::string> involved;
+    for (const auto& [from, to] : kept) involved.insert({from, to});
+    auto& referrers = p.staging().referrers;
+    referrers.clear();
+    std::vector<std::string> ids;
+    for (const auto& [n, o] : p.all_objects()) {
+        ids.clear();
+        for (const auto& [k, v] : o.props) referenced_ids(v, ids);
+        for (const auto& id : ids)
+            if (involved.contains(id))
+                referrers[id].push_back(n);
+    }
+    p.staging().indexed_up_to = p.all_objects().empty() ? 0 : p.all_objects().rbegin()->first;
 }
 
 Value checkgeometry(Project& p, const Call& c) {
@@ -512,12 +544,12 @@ void before_mode_switch(Project& p, Mode next) {
 void Project::erase(std::uint64_t num) {
     auto it = objects_.find(num);
     if (it == objects_.end()) return;
-    auto& of = by_type_[it->second.type];
-    of.erase(std::remove(of.begin(), of.end(), num), of.end());
+    erased_[it->second.type].insert(num);
     objects_.erase(it);
 }
 
 void Project::place_after(std::uint64_t num, std::uint64_t after) {
+    of_type(objects_.at(num).type);
     auto& of = by_type_[objects_.at(num).type];
     of.erase(std::remove(of.begin(), of.end(), num), of.end());
     of.insert(std::find(of.begin(), of.end(), after) + (std::find(of.begin(), of.end(), after) == of.end() ? 0 : 1),

@@ -28,6 +28,10 @@ struct CutObject {
 // Ends with the project.
 struct StagingState {
     std::unordered_map<std::string, std::string> kept_next_to;  // point id -> id the last check put beside it
+    // Who refers to those points, as the check found it; objects made after it
+    // (numbers above indexed_up_to) are looked at when a merge comes.
+    std::unordered_map<std::string, std::vector<std::uint64_t>> referrers;
+    std::uint64_t indexed_up_to = 0;
     std::vector<CutObject> cuts;
     bool meshed = false;
     std::uint64_t initial_phase = 0;  // 0: no phases yet
