@@ -70,7 +70,24 @@ private:
     int saved_;
 };
 
+// The results task writes "output.xlsx" into the working folder: a folder of the run's own.
+class InTempFolder {
+public:
+    InTempFolder() : old_(fs::current_path()), dir_(temp_path("run")) {
+        fs::create_directories(dir_);
+        fs::current_path(dir_);
+    }
+    ~InTempFolder() {
+        fs::current_path(old_);
+        fs::remove_all(dir_);
+    }
+
+private:
+    fs::path old_, dir_;
+};
+
 void run_task_list(benchmark::State& state, const std::string& etabs_file) {
+    InTempFolder folder;
     halvora::standin::StandIn server("bench");
     server.keep_call_log(false);
     halvora::convert_cli::Options o;
