@@ -1,6 +1,8 @@
 // A recording window and a per-test scratch folder.
 #pragma once
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,7 +34,7 @@ public:
     ScratchDir() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string("halvora-conversion-") + (info ? info->test_suite_name() : "x") + "-" +
-                           (info ? info->name() : "y");
+                           (info ? info->name() : "y") + "-" + std::to_string(getpid());  // two checkouts may test at once
         for (char& c : name)
             if (c == '/') c = '_';
         path_ = std::filesystem::temp_directory_path() / name;
