@@ -2,6 +2,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 #include <boost/geometry.hpp>
@@ -47,29 +48,28 @@ public:
     // Deletes every object of the collection that bears the name.
     void delete_named(const std::string& name) {
         refresh_if_changed();
-        const Value wanted(name);
-        std::vector<Value> doomed;
-        for (std::size_t i = 0; i < items_.size();) {
-            if (names_[i] == wanted) {
-                doomed.push_back(items_[i]);
-                items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
-                names_.erase(names_.begin() + static_cast<std::ptrdiff_t>(i));
-            } else {
-                ++i;
-            }
-        }
-        for (const auto& item : doomed) g_i.call("delete", {item});
+        auto it = by_name_.find(name);
+        if (it == by_name_.end()) return;
+        const std::vector<std::size_t> doomed = std::move(it->second);
+        by_name_.erase(it);
+        left_ -= doomed.size();
+        for (std::size_t i : doomed) g_i.call("delete", {items_[i]});
     }
 
 private:
     void refresh_if_changed() {
         // The collection's handle is a live view: taken once, it reads the project as it is.
         if (!copied_) live_ = g_i.attr(collection_).as_collection();
-        if (copied_ && live_.size() == items_.size()) return;
+        if (copied_ && live_.size() == left_) return;
         items_ = live_.list();
-        names_ = live_.attr("Name").as_list();
-        if (names_.size() != items_.size())
+        const Value names = live_.attr("Name");
+        if (names.as_list().size() != items_.size())
             throw std::runtime_error(std::string(collection_) + " changed while its names were read");
+        by_name_.clear();
+        // A name that is not a text equals no reported name.
+        for (std::size_t i = 0; i < items_.size(); ++i)
+            if (names.as_list()[i].kind() == Value::Kind::text) by_name_[names.as_list()[i].as_text()].push_back(i);
+        left_ = items_.size();
         copied_ = true;
     }
 
@@ -77,7 +77,8 @@ private:
     tervano::TervanoCollection live_;
     bool copied_ = false;
     std::vector<Value> items_;
-    std::vector<Value> names_;
+    std::unordered_map<std::string, std::vector<std::size_t>> by_name_;  // positions in items_, in order
+    std::size_t left_ = 0;  // items_ not yet deleted
 };
 
 void clean_up_geometry(const std::vector<ProximityRow>& list_of_lists) {

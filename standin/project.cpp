@@ -92,6 +92,9 @@ ObjectRef Project::ref(const std::string& id) const {
     if (id == "g") return {id, "Global", "g_i"};
     if (id == "s") return {id, "Server", "s_i"};
     if (is_collection(id)) {
+        // Named without reading its items: every call on a collection logs its name.
+        for (const auto& def : collection_table())
+            if (id.compare(5, std::string::npos, def.name) == 0) return {id, "Collection", def.name};
         try {
             return {id, "Collection", collection(id).name};
         } catch (const CallError&) {
