@@ -63,6 +63,11 @@ void read_frame_sections(std::string_view content, ETABSModel& model) {
                 d_value = std::string(tokens[1]);
                 b_value = std::string(tokens[3]);
             } else if (shape.find("Circle") != std::string_view::npos) {
+                // The pattern's blanks are Unicode's, the tokens' ASCII only: "D\u00a00.6" is one token.
+                if (tokens.size() < 2)
+                    throw record_error(content, m.start(),
+                                       "FRAMESECTION \"" + std::string(m.group(1)) +
+                                           "\" is circular but gives no diameter");
                 d_value = std::string(tokens[1]);
             }
             section.D = d_value.value_or("");

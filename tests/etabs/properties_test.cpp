@@ -89,6 +89,16 @@ TEST(FrameSections, RectangularWithoutWidthFails) {
     EXPECT_NE(what.find("\"R\""), std::string::npos) << what;
 }
 
+TEST(FrameSections, ANoBreakSpaceInTheDimensionsIsARecordErrorNotACrash) {
+    // Found by fuzzing: the pattern takes U+00A0 for a blank, the token split does not.
+    for (const char* shape : {"Circle", "Rectangular"}) {
+        std::string what = parse_error(std::string("FRAMESECTION \"P\" MATERIAL \"C\" SHAPE \"") + shape +
+                                       "\" D\xa0" "0.6\n")
+                               .what();
+        EXPECT_NE(what.find("FRAMESECTION \"P\""), std::string::npos) << what;
+    }
+}
+
 TEST(FrameSections, LastRecordWithoutFinalLineEndKeepsItsWidth) {
     auto p = parse_text("FRAMESECTION \"R\" MATERIAL \"C\" SHAPE \"Rectangular\" D 0.5 B 0.3");
     EXPECT_EQ(p.model.frame_sections.at("R").B, "0.3");
