@@ -11,7 +11,6 @@
 
 #include "shell/progress.h"
 #include "staging/staging.h"
-#include "text/number.h"
 
 namespace halvora::staging {
 
