@@ -49,7 +49,9 @@ public:
             std::fwrite(line.data(), 1, line.size(), stderr);
         }
         std::lock_guard lock(mutex_);
-        posted_.emplace_back(std::string(key), payload);
+        // As the window does: of a run of posts only the newest waits, so a fast task never piles them up.
+        if (!posted_.empty() && posted_.back().first == key) posted_.back().second = payload;
+        else posted_.emplace_back(std::string(key), payload);
         wake_.notify_one();
     }
 
