@@ -7,7 +7,7 @@
 
 #include "conversion/conversion.h"
 #include "etabs/names.h"
-#include "shell/progress.h"
+#include "feedback/feedback.h"
 #include "text/number.h"
 
 namespace halvora::conversion {

@@ -9,7 +9,7 @@
 
 #include "conversion/conversion.h"
 #include "conversion/xlsx.h"
-#include "shell/progress.h"
+#include "feedback/feedback.h"
 #include "text/split.h"
 
 namespace halvora::conversion {

@@ -4,7 +4,7 @@
 
 #include "etabs/passes.h"
 #include "etabs/patterns.h"
-#include "shell/progress.h"
+#include "feedback/feedback.h"
 #include "text/decode.h"
 #include "text/number.h"
 

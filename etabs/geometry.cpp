@@ -3,7 +3,7 @@
 #include "etabs/passes.h"
 #include "etabs/patterns.h"
 #include "etabs/tokens.h"
-#include "shell/progress.h"
+#include "feedback/feedback.h"
 #include "text/number.h"
 #include "text/split.h"
 

@@ -4,6 +4,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "shell/stages.h"
 #include "text/number.h"
 
 namespace halvora::shell {
@@ -29,8 +30,52 @@ std::optional<double> base_level(const std::string& text) {
     return v;
 }
 
-void print_bad_base(const std::string& text) {
-    print_line("Bottom of Base (m) must be a number, not '" + text + "'.");
+// The base level in "-BASE-"; prints why when it is none.
+std::optional<double> base_in_field(const WindowRead& values) {
+    std::string text = values.text("-BASE-");
+    auto base = base_level(text);
+    if (!base) print_line("Bottom of Base (m) must be a number, not '" + text + "'.");
+    return base;
+}
+
+// A task argument that the press takes from the window, by the name the stage
+// table gives it; nullopt when the field fails its check (the message is printed).
+std::optional<std::any> window_value(const std::string& key, const WindowRead& values, MainState& state,
+                                     const std::string& password) {
+    if (key == "etabs_file") {
+        state.etabs_file = values.text("-ETABS-");
+        if (state.etabs_file.empty()) {
+            print_line("Please select an ETABS file.");
+            return std::nullopt;
+        }
+        return state.etabs_file;
+    }
+    if (key == "base_bottom") {
+        auto base = base_in_field(values);
+        if (!base) return std::nullopt;
+        state.base_bottom = *base;
+        return *base;
+    }
+    if (key == "Zdepth") {
+        if (state.base_bottom) return *state.base_bottom;
+        // No press has taken a base level yet: use the one in the field now.
+        auto base = base_in_field(values);
+        if (!base) return std::nullopt;
+        return *base;
+    }
+    if (key == "pile_loc") {
+        state.pile_loc = values.text("-PILE_LOC-");
+        if (state.pile_loc.empty()) {
+            print_line("Please select an PILE LOCATIONS file.");
+            return std::nullopt;
+        }
+        return state.pile_loc;
+    }
+    if (key == "password") return password;
+    if (key == "LD_factors") return state.LD_factors;
+    if (key == "bottom_etabs") return state.scan ? state.scan->bottom_etabs : std::any();
+    if (key == "bottom_bounds") return state.scan ? state.scan->bottom_bounds : std::any();
+    throw std::logic_error("the stage table names an unknown window value '" + key + "'");
 }
 
 }  // namespace
@@ -110,75 +155,24 @@ std::optional<ConvertPress> handle_convert(const WindowRead& values, MainState& 
         }
     }
 
-    std::any bottom_etabs = state.scan ? state.scan->bottom_etabs : std::any();
-    std::any bottom_bounds = state.scan ? state.scan->bottom_bounds : std::any();
     const StageTable& stages = seams.stages;
-    auto& tasks = press.tasks;
-    auto add = [&](const char* name, std::vector<std::any> args, std::set<std::string> prerequisites) {
-        tasks.push_back(TaskEntry{name, stage(stages, name), std::move(args), std::move(prerequisites)});
-    };
-    auto shared = [&](const char* key) { return shared_data.at(key); };
-    auto ticked = [&](const char* key) { return values.is_checked(key); };
-
-    if (ticked("-PARSE_ETABS-")) {
-        state.etabs_file = values.text("-ETABS-");
-        if (state.etabs_file.empty()) {
-            print_line("Please select an ETABS file.");
-            return std::nullopt;
-        }
-        std::string base_text = values.text("-BASE-");
-        auto base = base_level(base_text);
-        if (!base) {
-            print_bad_base(base_text);
-            return std::nullopt;
-        }
-        state.base_bottom = *base;
-        add("parse_etabs", {state.etabs_file, *base}, {});
-        add("convert_to_tervano", {shared("etabs_model"), state.LD_factors}, {"parse_etabs"});
-    }
-    if (ticked("-READ_PILE_LOC-")) {
-        state.pile_loc = values.text("-PILE_LOC-");
-        if (state.pile_loc.empty()) {
-            print_line("Please select an PILE LOCATIONS file.");
-            return std::nullopt;
-        }
-        add("read_pile_data", {state.pile_loc}, {"convert_to_tervano"});
-    }
-    if (ticked("-SOIL_LAYERS-")) {
-        add("initialize_tervano", {password}, {"convert_to_tervano"});
-        add("initiate_tervano_model", {shared("tervano_model"), shared("soil_data")}, {"read_pile_data"});
-    }
-    if (ticked("-CREATE_RAFT_PILE-")) {
-        std::optional<double> zdepth = state.base_bottom;
-        if (!zdepth) {
-            // No press has taken a base level yet: use the one in the field now.
-            std::string base_text = values.text("-BASE-");
-            zdepth = base_level(base_text);
-            if (!zdepth) {
-                print_bad_base(base_text);
-                return std::nullopt;
+    for (const StageRow& row : stage_rows()) {
+        if (!values.is_checked(row.checkbox_key)) continue;
+        std::vector<std::any> args;
+        for (const StageInput& input : row.inputs) {
+            if (input.source == StageInput::Source::shared) {
+                args.push_back(shared_data.at(input.key));
+                continue;
             }
+            std::optional<std::any> value = window_value(input.key, values, state, password);
+            if (!value) return std::nullopt;
+            args.push_back(std::move(*value));
         }
-        add("create_raft_pile", {shared("tervano_model"), shared("soil_data"), *zdepth},
-            {"initiate_tervano_model"});
+        std::set<std::string> prerequisites;
+        if (!row.waits_for.empty()) prerequisites.insert(row.waits_for);
+        press.tasks.push_back(TaskEntry{row.task_name, stage(stages, row.task_name), std::move(args),
+                                        std::move(prerequisites)});
     }
-    if (ticked("-CREATE_BEAMS-")) add("create_beams", {shared("tervano_model")}, {"initiate_tervano_model"});
-    if (ticked("-CREATE_WALLS_FLOORS-"))
-        add("create_walls_floors", {shared("tervano_model")}, {"create_beams"});
-    if (ticked("-CREATE_BEAM_LOADS-"))
-        add("create_beam_loads", {shared("tervano_model"), shared("lines_drawn")}, {"create_beams"});
-    if (ticked("-CREATE_FLOOR_LOADS-"))
-        add("create_floor_loads", {shared("tervano_model"), shared("areas_drawn")}, {"create_walls_floors"});
-    if (ticked("-GENERATE_MESH-")) add("geneate_mesh", {shared("pilecap_boundary")}, {"create_floor_loads"});
-    if (ticked("-ACTIVATE_WALLS_FLOORS-"))
-        add("activate_beams_plates_interfaces", {shared("phase1_s")}, {"geneate_mesh"});
-    if (ticked("-ACTIVATE_EMBEDDED_BEAMS-"))
-        add("activate_embedded_beams", {shared("phase1_s")}, {"geneate_mesh"});
-    if (ticked("-ACTIVATE_BEAMS_LOADS-")) add("activate_beams_loads", {shared("phase1_s")}, {"geneate_mesh"});
-    if (ticked("-ACTIVATE_FLOOR_LOADS-")) add("activate_floor_loads", {shared("phase1_s")}, {"geneate_mesh"});
-    if (ticked("-RUN_YOUR_MODEL-")) add("run_your_model", {shared("phase1_s")}, {"done"});
-    if (ticked("-GET_YOUR_OUTPUT-"))
-        add("get_your_output", {shared("phase1_s"), password, bottom_etabs, bottom_bounds}, {"done"});
     return press;
 }
 

@@ -1,5 +1,7 @@
 #include "shell/layout.h"
 
+#include "shell/stages.h"
+
 namespace halvora::shell {
 
 namespace {
@@ -38,11 +40,19 @@ Element checkbox(std::string label, std::string key) {
     return e;
 }
 
-Element column(std::vector<std::pair<const char*, const char*>> boxes) {
-    Element e;
-    e.kind = ElementKind::column;
-    for (auto [label, key] : boxes) e.layout.push_back({checkbox(label, key)});
-    return e;
+// The stage checkboxes in columns of five, in table order.
+Row stage_columns() {
+    constexpr std::size_t kPerColumn = 5;
+    Row row;
+    for (const auto& [label, key] : stage_checkboxes()) {
+        if (row.empty() || row.back().layout.size() == kPerColumn) {
+            Element e;
+            e.kind = ElementKind::column;
+            row.push_back(std::move(e));
+        }
+        row.back().layout.push_back({checkbox(label, key)});
+    }
+    return row;
 }
 
 Element button(std::string caption) {
@@ -79,21 +89,7 @@ Layout create_layout(const OrderedMap<std::string, std::string>& data_layout1) {
         file_row("Pile Locations File", "-PILE_LOC-", false),
         {text("Bottom of Base (m)"), input("-BASE-")},
         {text("TERVANO Server Password"), password},
-        {column({{"Read and Parse ETABS", "-PARSE_ETABS-"},
-                 {"Read Pile-locations file", "-READ_PILE_LOC-"},
-                 {"Create Soil layers", "-SOIL_LAYERS-"},
-                 {"Create Raft-Pile System", "-CREATE_RAFT_PILE-"},
-                 {"Import Beams", "-CREATE_BEAMS-"}}),
-         column({{"Import Walls/Floors", "-CREATE_WALLS_FLOORS-"},
-                 {"Import Beam Loads", "-CREATE_BEAM_LOADS-"},
-                 {"Import Floor Loads", "-CREATE_FLOOR_LOADS-"},
-                 {"Generate Mesh", "-GENERATE_MESH-"},
-                 {"Activate plates/Interfaces", "-ACTIVATE_WALLS_FLOORS-"}}),
-         column({{"Activate Beams/Piles", "-ACTIVATE_EMBEDDED_BEAMS-"},
-                 {"Activate Beams Loads", "-ACTIVATE_BEAMS_LOADS-"},
-                 {"Activate Floor Loads", "-ACTIVATE_FLOOR_LOADS-"},
-                 {"Run the TERVANO model", "-RUN_YOUR_MODEL-"},
-                 {"Get your output", "-GET_YOUR_OUTPUT-"}})},
+        stage_columns(),
         {caption},
         {bar},
     };

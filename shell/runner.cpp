@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "shell/shell.h"
+#include "shell/stages.h"
 #include <fmt/core.h>
 
 namespace halvora::shell {
@@ -85,37 +86,30 @@ struct Job {
         : func(std::move(f)), args(std::move(a)), gate(w) {}
 };
 
-// Positions of the argument tuple that are refreshed from shared_data before a task.
-const std::map<std::string, std::vector<std::pair<std::size_t, std::string>>>& refresh_table() {
-    static const std::map<std::string, std::vector<std::pair<std::size_t, std::string>>> table = {
-        {"convert_to_tervano", {{0, "etabs_model"}}},
-        {"initiate_tervano_model", {{0, "tervano_model"}, {1, "soil_data"}}},
-        {"create_raft_pile", {{0, "tervano_model"}, {1, "soil_data"}}},
-        {"create_beams", {{0, "tervano_model"}}},
-        {"create_walls_floors", {{0, "tervano_model"}}},
-        {"create_beam_loads", {{0, "tervano_model"}, {1, "lines_drawn"}}},
-        {"create_floor_loads", {{0, "tervano_model"}, {1, "areas_drawn"}}},
-        {"geneate_mesh", {{0, "pilecap_boundary"}}},
-        {"activate_beams_plates_interfaces", {{0, "phase1_s"}}},
-        {"activate_embedded_beams", {{0, "phase1_s"}}},
-        {"activate_beams_loads", {{0, "phase1_s"}}},
-        {"activate_floor_loads", {{0, "phase1_s"}}},
-        {"run_your_model", {{0, "phase1_s"}}},
-        {"get_your_output", {{0, "phase1_s"}}},
-    };
+using RefreshTable = std::map<std::string, std::vector<std::pair<std::size_t, std::string>>>;
+
+// Positions of the argument tuple that are refreshed from shared_data before a
+// task: its inputs taken from shared_data.
+const RefreshTable& refresh_table() {
+    static const RefreshTable table = [] {
+        RefreshTable t;
+        for (const StageRow& row : stage_rows())
+            for (std::size_t pos = 0; pos < row.inputs.size(); ++pos)
+                if (row.inputs[pos].source == StageInput::Source::shared)
+                    t[row.task_name].emplace_back(pos, row.inputs[pos].key);
+        return t;
+    }();
     return table;
 }
 
+// Task name -> the shared_data key its result is stored under.
 const std::map<std::string, std::string>& storage_table() {
-    static const std::map<std::string, std::string> table = {
-        {"parse_etabs", "etabs_model"},
-        {"read_pile_data", "soil_data"},
-        {"convert_to_tervano", "tervano_model"},
-        {"create_raft_pile", "pilecap_boundary"},
-        {"create_beams", "lines_drawn"},
-        {"create_walls_floors", "areas_drawn"},
-        {"geneate_mesh", "phase1_s"},
-    };
+    static const std::map<std::string, std::string> table = [] {
+        std::map<std::string, std::string> t;
+        for (const StageRow& row : stage_rows())
+            if (!row.result_key.empty()) t.emplace(row.task_name, row.result_key);
+        return t;
+    }();
     return table;
 }
 
@@ -227,30 +221,17 @@ RunResult run_tasks(std::vector<TaskEntry> tasks, double start_time, AppWindow& 
 
 SharedData make_shared_data() {
     SharedData data;
-    for (const char* key : {"etabs_model", "soil_data", "tervano_model", "lines_drawn", "areas_drawn",
-                            "pilecap_boundary", "phase1_s"})
-        data.insert_or_assign(std::string(key), std::any());
+    for (const std::string& key : shared_data_key_order()) data.insert_or_assign(key, std::any());
+    for (const StageRow& row : stage_rows())
+        if (!row.result_key.empty() && !data.contains(row.result_key)) data.insert_or_assign(row.result_key, std::any());
     return data;
 }
 
 CheckboxDict make_checkbox_dict() {
-    return CheckboxDict{
-        {"parse_etabs", "-PARSE_ETABS-"},
-        {"read_pile_data", "-READ_PILE_LOC-"},
-        {"initiate_tervano_model", "-SOIL_LAYERS-"},
-        {"create_raft_pile", "-CREATE_RAFT_PILE-"},
-        {"create_beams", "-CREATE_BEAMS-"},
-        {"create_walls_floors", "-CREATE_WALLS_FLOORS-"},
-        {"create_beam_loads", "-CREATE_BEAM_LOADS-"},
-        {"create_floor_loads", "-CREATE_FLOOR_LOADS-"},
-        {"geneate_mesh", "-GENERATE_MESH-"},
-        {"activate_beams_plates_interfaces", "-ACTIVATE_WALLS_FLOORS-"},
-        {"activate_embedded_beams", "-ACTIVATE_EMBEDDED_BEAMS-"},
-        {"activate_beams_loads", "-ACTIVATE_BEAMS_LOADS-"},
-        {"activate_floor_loads", "-ACTIVATE_FLOOR_LOADS-"},
-        {"run_your_model", "-RUN_YOUR_MODEL-"},
-        {"get_your_output", "-GET_YOUR_OUTPUT-"},
-    };
+    CheckboxDict boxes;
+    for (const StageRow& row : stage_rows())
+        if (!row.checkbox_label.empty()) boxes.insert_or_assign(row.task_name, row.checkbox_key);
+    return boxes;
 }
 
 OrderedMap<std::string, std::string> make_data_layout1() {

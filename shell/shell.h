@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ordered/ordered_map.h"
-#include "shell/progress.h"
+#include "feedback/feedback.h"
 
 namespace halvora::shell {
 

@@ -1,16 +1,31 @@
-// The subsystems' functions as the task list calls them: one binding per task.
+// The task list's stages, each declared once as a row of one table (stages.cpp).
+// The layout's checkboxes, Convert, the runner and the module state read it.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "shell/app.h"
+#include "shell/stage_row.h"
 
 namespace halvora::shell {
 
-// Every task name of the task list -> its function; stages not in this build
-// fail with a message naming them. Input's scripting server is on the local
+// Every stage in task-list order. Input's scripting server is on the local
 // machine at input_port (10000; tests use a free one).
+std::vector<StageRow> stage_rows(std::uint16_t input_port);
+// The rows with port 10000, made once.
+const std::vector<StageRow>& stage_rows();
+
+// shared_data's keys in the module's creation order.
+const std::vector<std::string>& shared_data_key_order();
+
+// The stage checkboxes in layout order: (label, key).
+std::vector<std::pair<std::string, std::string>> stage_checkboxes();
+
+// Every task name of the task list -> its function; stages not in this build
+// fail with a message naming them.
 StageTable make_stage_table(std::uint16_t input_port = 10000);
 
 // The file-pick scan of an ETABS file.

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "shell/progress.h"
+#include "feedback/feedback.h"
 #include "soil/cells.h"
 #include "soil/contour.h"
 #include "soil/materials.h"

@@ -1,7 +1,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "shell/progress.h"
+#include "feedback/feedback.h"
 #include "soil/cells.h"
 #include "soil/soil.h"
 #include "tervano/tervano.h"

@@ -3,7 +3,7 @@
 #include <thread>
 #include <unordered_map>
 
-#include "shell/progress.h"
+#include "feedback/feedback.h"
 #include "structure/detail.h"
 #include "structure/structure.h"
 #include "text/number.h"

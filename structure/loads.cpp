@@ -1,6 +1,6 @@
 #include <stdexcept>
 
-#include "shell/progress.h"
+#include "feedback/feedback.h"
 #include "structure/detail.h"
 #include "structure/structure.h"
 

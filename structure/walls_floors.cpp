@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "shell/progress.h"
+#include "feedback/feedback.h"
 #include "structure/detail.h"
 #include "structure/structure.h"
 #include "text/number.h"

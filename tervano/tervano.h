@@ -18,7 +18,7 @@
 #include <variant>
 #include <vector>
 
-#include "shell/progress.h"
+#include "feedback/feedback.h"
 #include "tervano/typed_value.h"
 
 namespace halvora::tervano {

@@ -11,14 +11,9 @@
 
 #include "conversion/conversion.h"
 #include "etabs/etabs.h"
-#include "shell/progress.h"
+#include "feedback/feedback.h"
 
 namespace {
-
-class NoWindow : public halvora::Window {
-public:
-    void post_event(std::string_view, const halvora::ProgressUpdate&) override {}
-};
 
 std::string write_default_model() {
     auto path = std::filesystem::temp_directory_path() / "halvora-bench-conversion.e2k";
@@ -80,7 +75,7 @@ halvora::conversion::LoadFactors factors_for(const halvora::etabs::ETABSModel& m
 }
 
 void BM_ParseLargeModel(benchmark::State& state) {
-    NoWindow window;
+    halvora::SilentWindow window;
     for (auto _ : state) {
         auto model = halvora::etabs::parse_etabs_file(model_path(), 0.0, window);
         benchmark::DoNotOptimize(model.points.size());
@@ -89,7 +84,7 @@ void BM_ParseLargeModel(benchmark::State& state) {
 }
 
 void BM_ConvertLargeModel(benchmark::State& state) {
-    NoWindow window;
+    halvora::SilentWindow window;
     auto model = halvora::etabs::parse_etabs_file(model_path(), 0.0, window);
     auto factors = factors_for(model);
     std::size_t copies = 0;

@@ -4,15 +4,10 @@
 #include <filesystem>
 
 #include "conversion/conversion.h"
-#include "shell/progress.h"
+#include "feedback/feedback.h"
 #include "tests/conversion/workbook_writer.h"
 
 namespace {
-
-class NoWindow : public halvora::Window {
-public:
-    void post_event(std::string_view, const halvora::ProgressUpdate&) override {}
-};
 
 std::string write_workbook() {
     using halvora::testing::Cell;
@@ -41,7 +36,7 @@ std::string write_workbook() {
 
 void BM_ReadGroundWorkbook10kPiles(benchmark::State& state) {
     static const std::string path = write_workbook();
-    NoWindow window;
+    halvora::SilentWindow window;
     halvora::conversion::LayerTable layers = halvora::conversion::make_layer_table();
     halvora::conversion::PileTable piles = halvora::conversion::make_pile_table();
     for (auto _ : state) {

@@ -16,7 +16,7 @@
 #include <new>
 
 #include "etabs/etabs.h"
-#include "shell/progress.h"
+#include "feedback/feedback.h"
 #include "text/decode.h"
 #include "tools/gen-e2k/generate.h"
 
@@ -67,11 +67,6 @@ const std::string& model_path() {
 
 std::int64_t model_size() { return static_cast<std::int64_t>(std::filesystem::file_size(model_path())); }
 
-class NoWindow : public halvora::Window {
-public:
-    void post_event(std::string_view, const halvora::ProgressUpdate&) override {}
-};
-
 // The reader prints a few lines per call; keep them out of the table.
 class Quiet {
 public:
@@ -118,7 +113,7 @@ void BM_PreScan(benchmark::State& state) {
 
 void BM_Parse(benchmark::State& state) {
     const std::string& path = model_path();
-    NoWindow window;
+    halvora::SilentWindow window;
     std::size_t peak = 0;
     {
         Quiet quiet;

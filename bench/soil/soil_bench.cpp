@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "conversion/conversion.h"
-#include "shell/progress.h"
+#include "feedback/feedback.h"
 #include "soil/soil.h"
 #include "standin/standin.h"
 #include "tervano/tervano.h"
@@ -13,11 +13,6 @@
 namespace {
 
 using halvora::conversion::CellValue;
-
-class QuietWindow : public halvora::Window {
-public:
-    void post_event(std::string_view, const halvora::ProgressUpdate&) override {}
-};
 
 halvora::conversion::LayerTable layers(int n) {
     auto t = halvora::conversion::make_layer_table();
@@ -76,7 +71,7 @@ void BM_SoilModel(benchmark::State& state) {
     auto table = layers(static_cast<int>(state.range(0)));
     auto no_piles = halvora::conversion::make_pile_table();
     const auto m = model();
-    QuietWindow window;
+    halvora::SilentWindow window;
     for (auto _ : state) {
         state.PauseTiming();
         connect(server);
@@ -93,7 +88,7 @@ void BM_Piles(benchmark::State& state) {
     auto no_layers = halvora::conversion::make_layer_table();
     auto table = piles(static_cast<int>(state.range(0)));
     const auto m = model();
-    QuietWindow window;
+    halvora::SilentWindow window;
     for (auto _ : state) {
         state.PauseTiming();
         connect(server);

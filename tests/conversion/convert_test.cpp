@@ -66,11 +66,11 @@ TEST(Conversion, CopiesEveryObjectOntoEveryStorey) {
     RecordingWindow window;
     auto [t, printed] = convert(small_model(), {}, window);
     EXPECT_EQ(printed, "Converting all etabs data structure to TERVANO 3D data structure...\n");
-    ASSERT_EQ(window.posts.size(), 2u);
-    EXPECT_EQ(window.posts[0].text, "Converting all etabs data to TERVANO 3D data ...");
-    EXPECT_EQ(window.posts[0].value, 0);
-    EXPECT_EQ(window.posts[1].text, "Converting all etabs data to TERVANO 3D data ...Done!");
-    EXPECT_EQ(window.posts[1].value, 100);
+    ASSERT_EQ(window.events().size(), 2u);
+    EXPECT_EQ(window.events()[0].second.text, "Converting all etabs data to TERVANO 3D data ...");
+    EXPECT_EQ(window.events()[0].second.value, 0);
+    EXPECT_EQ(window.events()[1].second.text, "Converting all etabs data to TERVANO 3D data ...Done!");
+    EXPECT_EQ(window.events()[1].second.value, 100);
 
     const Geometry& g = t.geometry;
     EXPECT_THAT(g.points, ElementsAre(StoreyPoint{"12_L1", 1.0, 2.0, 0.0}, StoreyPoint{"12_L3", 1.0, 2.0, 3.5},
@@ -148,7 +148,7 @@ TEST(Conversion, FailsOnAMissingMaterialNamingSectionAndMaterial) {
         } catch (const std::runtime_error& e) {
             EXPECT_THAT(e.what(), HasSubstr(c.message)) << c.what;
         }
-        EXPECT_EQ(window.posts.size(), 1u) << c.what;  // only the start is reported
+        EXPECT_EQ(window.events().size(), 1u) << c.what;  // only the start is reported
     }
 }
 
@@ -205,7 +205,7 @@ TEST(FactoredLoads, SumValueTimesFactorAndNameTheCountedPatterns) {
             std::string expected = "Converting all etabs data structure to TERVANO 3D data structure...\n";
             for (const auto& e : c.errors) expected += fmt_kind(e, kind) + "\n";
             EXPECT_EQ(printed, expected) << kind << ": " << c.what;
-            EXPECT_EQ(window.posts.size(), 2u);
+            EXPECT_EQ(window.events().size(), 2u);
 
             double value = 0;
             std::string load_case, type;

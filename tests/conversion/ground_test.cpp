@@ -109,12 +109,12 @@ TEST(GroundWorkbook, ReadsPilesLayersAndTheirSoilRows) {
     EXPECT_EQ(printed,
               "data name= embedded\ndata name= layer\ndata name= soil\n"
               "reading soil_model= MC Fill\nreading soil_model= HS Clay\nreading soil_model= HS Small Sand\n");
-    ASSERT_EQ(window.posts.size(), 2u);
-    EXPECT_EQ(window.keys[0], "-PROGRESS-");
-    EXPECT_EQ(window.posts[0].text, "Read the soil and pile data...");
-    EXPECT_EQ(window.posts[0].value, 0);
-    EXPECT_EQ(window.posts[1].text, "Read the soil and pile data...Done!");
-    EXPECT_EQ(window.posts[1].value, 100);
+    ASSERT_EQ(window.events().size(), 2u);
+    EXPECT_EQ(window.events()[0].first, "-PROGRESS-");
+    EXPECT_EQ(window.events()[0].second.text, "Read the soil and pile data...");
+    EXPECT_EQ(window.events()[0].second.value, 0);
+    EXPECT_EQ(window.events()[1].second.text, "Read the soil and pile data...Done!");
+    EXPECT_EQ(window.events()[1].second.value, 100);
 
     const PileTable& piles = *data.pile_data;
     EXPECT_THAT(piles.at("name"), ElementsAre(CellValue("P1"), CellValue("P2"), CellValue()));
@@ -282,7 +282,7 @@ TEST(GroundWorkbook, PassesOverSheetsOfOtherNames) {
               "data name= Sheet1\n");
     for (const auto& [key, list] : *data.pile_data) EXPECT_TRUE(list.empty()) << key;
     for (const auto& [key, list] : *data.layer_data) EXPECT_TRUE(list.empty()) << key;
-    EXPECT_EQ(window.posts.size(), 2u);
+    EXPECT_EQ(window.events().size(), 2u);
 }
 
 TEST(GroundWorkbook, ReadsAWorkbookSavedInTheLayoutOfAnotherProgram) {

@@ -52,7 +52,7 @@ TEST_P(RealExport, ConvertsWithEveryCopyJoinedToItsSources) {
     TervanoModel t = convert_to_tervano(m, factors, window);
     std::string printed = ::testing::internal::GetCapturedStdout();
     EXPECT_THAT(printed, ::testing::Not(HasSubstr("Load case Error:")));
-    EXPECT_EQ(window.posts.back().text, "Converting all etabs data to TERVANO 3D data ...Done!");
+    EXPECT_EQ(window.events().back().second.text, "Converting all etabs data to TERVANO 3D data ...Done!");
 
     const std::size_t storeys = m.stories.size();
     ASSERT_GT(storeys, 0u);

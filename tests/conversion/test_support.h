@@ -10,23 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "shell/progress.h"
+#include "feedback/feedback.h"
 
 namespace halvora::testing {
 
-class RecordingWindow : public Window {
-public:
-    void post_event(std::string_view key, const ProgressUpdate& payload) override {
-        std::lock_guard lock(mutex_);
-        keys.emplace_back(key);
-        posts.push_back(payload);
-    }
-    std::vector<std::string> keys;
-    std::vector<ProgressUpdate> posts;
-
-private:
-    std::mutex mutex_;
-};
+using halvora::RecordingWindow;
 
 // A fresh folder under the system's temporary folder, removed afterwards.
 class ScratchDir {

@@ -74,12 +74,12 @@ TEST(Frame, PrintsPassMessagesAndPostsTwoProgressEvents) {
         "Reading the area loads...",
     };
     EXPECT_EQ(p.printed, expected);
-    ASSERT_EQ(p.window.events.size(), 2u);
-    EXPECT_EQ(p.window.events[0].first, "-PROGRESS-");
-    EXPECT_EQ(p.window.events[0].second.text, "Reading of ETABS file...");
-    EXPECT_EQ(p.window.events[0].second.value, 0);
-    EXPECT_EQ(p.window.events[1].second.text, "Reading of ETABS file...Done!");
-    EXPECT_EQ(p.window.events[1].second.value, 100);
+    ASSERT_EQ(p.window.events().size(), 2u);
+    EXPECT_EQ(p.window.events()[0].first, "-PROGRESS-");
+    EXPECT_EQ(p.window.events()[0].second.text, "Reading of ETABS file...");
+    EXPECT_EQ(p.window.events()[0].second.value, 0);
+    EXPECT_EQ(p.window.events()[1].second.text, "Reading of ETABS file...Done!");
+    EXPECT_EQ(p.window.events()[1].second.value, 100);
 }
 
 TEST(Frame, MissingFileNamesThePathAndPostsNothing) {
@@ -92,7 +92,7 @@ TEST(Frame, MissingFileNamesThePathAndPostsNothing) {
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
     }
-    EXPECT_TRUE(window.events.empty());
+    EXPECT_TRUE(window.events().empty());
 }
 
 TEST(Frame, FailedPassNamesFileAndLineAndSkipsTheDonePost) {
@@ -110,8 +110,8 @@ TEST(Frame, FailedPassNamesFileAndLineAndSkipsTheDonePost) {
         EXPECT_NE(what.find(file.path()), std::string::npos) << what;
         EXPECT_NE(what.find("line 3"), std::string::npos) << what;
     }
-    ASSERT_EQ(window.events.size(), 1u);
-    EXPECT_EQ(window.events[0].second.value, 0);
+    ASSERT_EQ(window.events().size(), 1u);
+    EXPECT_EQ(window.events()[0].second.value, 0);
 }
 
 TEST(Frame, DecodesWindows1252AndLineEnds) {

@@ -14,17 +14,11 @@
 #include <vector>
 
 #include "etabs/etabs.h"
-#include "shell/progress.h"
+#include "feedback/feedback.h"
 
 namespace halvora::etabs::testing {
 
-class RecordingWindow : public Window {
-public:
-    void post_event(std::string_view key, const ProgressUpdate& payload) override {
-        events.emplace_back(std::string(key), payload);
-    }
-    std::vector<std::pair<std::string, ProgressUpdate>> events;
-};
+using halvora::RecordingWindow;
 
 class TempFile {
 public:

@@ -13,7 +13,7 @@
 
 #include "shell/console.h"
 #include "shell/output_capture.h"
-#include "shell/progress.h"
+#include "feedback/feedback.h"
 
 namespace halvora::shell {
 namespace {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "conversion/conversion.h"
 #include "fake_window.h"
@@ -44,6 +45,79 @@ TEST(Stages, AnEmptySharedValueIsNamedInTheError) {
         thread_function(table.at("convert_to_tervano"), {std::any(), conversion::LoadFactors{}}, outcome, w);
     });
     EXPECT_EQ(outcome.error, "convert_to_tervano needs etabs_model, which no task has produced yet");
+}
+
+TEST(Stages, AnArgumentOfTheWrongKindIsNamedWithItsTask) {
+    StageTable table = make_stage_table();
+    struct Case {
+        const char* task;
+        std::vector<std::any> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"convert_to_tervano", {std::any(3), conversion::LoadFactors{}},
+         "convert_to_tervano got etabs_model of the wrong kind"},
+        {"parse_etabs", {std::string("a.e2k"), std::string("-14.7")}, "parse_etabs got base_bottom of the wrong kind"},
+        {"create_raft_pile", {std::any(), std::any(), -14.7},
+         "create_raft_pile needs tervano_model, which no task has produced yet"},
+        {"read_pile_data", {}, "read_pile_data needs pile_loc, which the window has not given"},
+    };
+    FakeWindow w;
+    for (const auto& c : cases) {
+        TaskOutcome outcome;
+        auto lines = printed_lines([&] { thread_function(table.at(c.task), c.args, outcome, w); });
+        EXPECT_EQ(outcome.error, c.error) << c.task;
+        // The trace names the exception's type, never a mangled argument type.
+        EXPECT_THAT(lines, Contains(std::string("  std::runtime_error: ") + c.error)) << c.task;
+    }
+}
+
+TEST(StageRows, ARowAndATypedBodyMakeAStage) {
+    StageRow row = stage({.task = "trial_stage", .checkbox = "-TRIAL-", .label = "Trial",
+                          .inputs = {from_shared("etabs_model"), from_window("base_bottom"), from_window("bottom_etabs")},
+                          .result = "trial_result", .waits_for = "parse_etabs"},
+                         [](const std::string& model, double level, const std::any& raw, Window& w) {
+                             update_progress(w, "trial", 50);
+                             return model + "@" + std::to_string(static_cast<int>(level)) + (raw.has_value() ? "+" : "-");
+                         });
+    EXPECT_EQ(row.function_name, "trial_stage");
+    FakeWindow w;
+    TaskOutcome outcome;
+    // A value behind a shared pointer reaches a const T& parameter as the value itself.
+    thread_function(row.body, {travels_shared(std::string("m")), -14.7, std::any()}, outcome, w);
+    ASSERT_EQ(outcome.status, "success") << outcome.error;
+    EXPECT_EQ(std::any_cast<std::string>(outcome.result), "m@-14-");
+
+    auto mismatched = [] {
+        return stage({.task = "trial_stage", .inputs = {from_shared("etabs_model")}},
+                     [](const std::string&, double, Window&) { return 0; });
+    };
+    EXPECT_THAT([&] { mismatched(); },
+                ::testing::ThrowsMessage<std::logic_error>("trial_stage declares 1 inputs, but its body takes 2"));
+}
+
+TEST(StageRows, EveryRowIsWiredToTheOthers) {
+    const auto& rows = stage_rows();
+    ASSERT_EQ(rows.size(), 17u);
+    std::set<std::string> tasks{"done"}, results, owners;
+    for (const auto& row : rows) {
+        tasks.insert(row.task_name);
+        if (!row.result_key.empty()) results.insert(row.result_key);
+        if (!row.checkbox_label.empty()) EXPECT_TRUE(owners.insert(row.checkbox_key).second) << row.checkbox_key;
+    }
+    SharedData shared = make_shared_data();
+    for (const auto& row : rows) {
+        if (!row.waits_for.empty()) EXPECT_TRUE(tasks.count(row.waits_for)) << row.task_name;
+        // A companion task runs under a checkbox that another row shows.
+        EXPECT_TRUE(owners.count(row.checkbox_key)) << row.task_name;
+        for (const auto& input : row.inputs)
+            if (input.source == StageInput::Source::shared) {
+                EXPECT_TRUE(results.count(input.key)) << row.task_name << " " << input.key;
+                EXPECT_TRUE(shared.contains(input.key)) << input.key;
+            }
+    }
+    EXPECT_EQ(owners.size(), 15u);
+    EXPECT_EQ(shared.size(), results.size());
 }
 
 TEST(Stages, ScanOfTheExampleModel) {

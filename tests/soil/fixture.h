@@ -7,29 +7,14 @@
 #include <vector>
 
 #include "conversion/conversion.h"
-#include "shell/progress.h"
+#include "feedback/feedback.h"
 #include "standin/standin.h"
 #include "tervano/tervano.h"
 
 namespace soil_test {
 
 using halvora::conversion::CellValue;
-
-class RecordingWindow : public halvora::Window {
-public:
-    void post_event(std::string_view key, const halvora::ProgressUpdate& payload) override {
-        std::lock_guard lock(mutex_);
-        if (key == "-PROGRESS-") posts_.emplace_back(payload.text, payload.value);
-    }
-    std::vector<std::pair<std::string, int>> posts() const {
-        std::lock_guard lock(mutex_);
-        return posts_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::pair<std::string, int>> posts_;
-};
+using halvora::RecordingWindow;
 
 // One layer row with its soil row, as the ground reader lines them up.
 struct LayerRow {

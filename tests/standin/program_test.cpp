@@ -90,10 +90,6 @@ std::uint16_t listened_port(const std::string& line) {
     return static_cast<std::uint16_t>(std::stoi(line.substr(prefix.size())));
 }
 
-class RecordingWindow : public halvora::Window {
-    void post_event(std::string_view, const halvora::ProgressUpdate&) override {}
-};
-
 TEST(Program, TakesThePasswordFromTheEnvironmentAndStopsOnSigterm) {
     Child run = start({"--port", "0"}, kPassword);
     std::uint16_t port = listened_port(run.read_line());
@@ -112,7 +108,7 @@ TEST(Program, TakesThePasswordFromAFile) {
     std::ofstream(path) << kPassword << "\r\n";
     Child run = start({"--port", "0", "--password-file", path}, "");
     std::uint16_t port = listened_port(run.read_line());
-    RecordingWindow window;
+    halvora::SilentWindow window;
     halvora::tervano::InputEndpoint endpoint{"127.0.0.1", port, {}};
     testing::internal::CaptureStdout();
     bool ok = halvora::tervano::initialize_tervano(endpoint, kPassword, window);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "conversion/conversion.h"
-#include "shell/progress.h"
+#include "feedback/feedback.h"
 #include "standin/standin.h"
 #include "structure/structure.h"
 #include "tervano/tervano.h"
@@ -20,16 +20,8 @@ namespace structure_test {
 namespace conv = halvora::conversion;
 using Posts = std::vector<std::pair<std::string, int>>;
 
-class RecordingWindow : public halvora::Window {
+class RecordingWindow : public halvora::RecordingWindow {
 public:
-    void post_event(std::string_view key, const halvora::ProgressUpdate& payload) override {
-        std::lock_guard lock(mutex_);
-        if (key == "-PROGRESS-") posts_.emplace_back(payload.text, payload.value);
-    }
-    Posts posts() const {
-        std::lock_guard lock(mutex_);
-        return posts_;
-    }
     // The posts whose caption starts with prefix.
     Posts posts_of(const std::string& prefix) const {
         Posts out;
@@ -37,10 +29,6 @@ public:
             if (p.first.rfind(prefix, 0) == 0) out.push_back(p);
         return out;
     }
-
-private:
-    mutable std::mutex mutex_;
-    Posts posts_;
 };
 
 // Counts the pauses instead of sleeping.

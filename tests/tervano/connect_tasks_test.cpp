@@ -15,15 +15,6 @@ namespace {
 
 const std::string kPassword = "pw-tasks";
 
-struct RecordingWindow : Window {
-    std::vector<std::pair<std::string, ProgressUpdate>> events;
-    bool fail = false;
-    void post_event(std::string_view key, const ProgressUpdate& payload) override {
-        if (fail) throw std::runtime_error("window gone");
-        events.emplace_back(std::string(key), payload);
-    }
-};
-
 class ConnectTasks : public ::testing::Test {
 protected:
     void SetUp() override { g_i = TervanoGlobal(); }
@@ -44,10 +35,10 @@ TEST_F(ConnectTasks, InitializeConnectsAndStartsANewProject) {
 
     EXPECT_TRUE(ok);
     EXPECT_EQ(out, "TERVANO connection established with initialization...\n");
-    ASSERT_EQ(window.events.size(), 1u);
-    EXPECT_EQ(window.events[0].first, "-PROGRESS-");
-    EXPECT_EQ(window.events[0].second.text, "Starting cconnection to TERVANO with initialization...");
-    EXPECT_EQ(window.events[0].second.value, 100);
+    ASSERT_EQ(window.events().size(), 1u);
+    EXPECT_EQ(window.events()[0].first, "-PROGRESS-");
+    EXPECT_EQ(window.events()[0].second.text, "Starting cconnection to TERVANO with initialization...");
+    EXPECT_EQ(window.events()[0].second.value, 100);
     EXPECT_TRUE(server.boreholes().empty());
     EXPECT_EQ(server.commands().back(), "s_i.new()");
     EXPECT_EQ(g_i.attr("Boreholes").size(), 0u);
@@ -64,9 +55,9 @@ TEST_F(ConnectTasks, ConnectLeavesTheProjectAlone) {
 
     EXPECT_TRUE(ok);
     EXPECT_EQ(out, "TERVANO connection established...\n");
-    ASSERT_EQ(window.events.size(), 1u);
-    EXPECT_EQ(window.events[0].second.text, "Starting coonecting to  TERVANO...");
-    EXPECT_EQ(window.events[0].second.value, 100);
+    ASSERT_EQ(window.events().size(), 1u);
+    EXPECT_EQ(window.events()[0].second.text, "Starting coonecting to  TERVANO...");
+    EXPECT_EQ(window.events()[0].second.value, 100);
     EXPECT_TRUE(server.commands().empty());
     EXPECT_EQ(g_i.attr("Boreholes").size(), 1u);
 }
@@ -120,7 +111,7 @@ TEST_F(ConnectTasks, FailedNewKeepsTheNewConnectionAndFailsTheTask) {
 }
 
 TEST_F(ConnectTasks, AFailingProgressPostEscapesBeforeAnyConnection) {
-    window.fail = true;
+    window.fail_posts("window gone");
     EXPECT_THROW(connect_tervano(at(server.port()), kPassword, window), std::runtime_error);
     EXPECT_THROW(initialize_tervano(at(server.port()), kPassword, window), std::runtime_error);
     EXPECT_TRUE(g_i.empty());

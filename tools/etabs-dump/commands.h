@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/progress.h"
+#include "feedback/feedback.h"
 
 namespace halvora::tools {
 
@@ -16,12 +16,6 @@ struct Command {
     std::string_view name;
     std::string_view usage;  // the arguments after the name
     int (*run)(std::span<const std::string_view> args);
-};
-
-// Progress posts have no window to go to here.
-class NoWindow : public Window {
-public:
-    void post_event(std::string_view, const ProgressUpdate&) override {}
 };
 
 // FILE [--base LEVEL] and, through other, further options that take one value

@@ -20,7 +20,7 @@ int convert_command(std::span<const std::string_view> args) {
         factors.insert_or_assign(std::string(spec.substr(0, eq)), std::string(spec.substr(eq + 1)));
         return true;
     });
-    NoWindow window;
+    SilentWindow window;
     etabs::ETABSModel model = etabs::parse_etabs_file(a.file, a.base, window);
     write_json(to_json(conversion::convert_to_tervano(model, factors, window)));
     return 0;
@@ -28,7 +28,7 @@ int convert_command(std::span<const std::string_view> args) {
 
 int ground_command(std::span<const std::string_view> args) {
     if (args.size() != 1) throw std::runtime_error("give exactly one ground workbook");
-    NoWindow window;
+    SilentWindow window;
     write_json(to_json(conversion::read_pile_data(std::string(args[0]), window)));
     return 0;
 }

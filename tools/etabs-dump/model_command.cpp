@@ -7,7 +7,7 @@ namespace halvora::tools {
 
 int model_command(std::span<const std::string_view> args) {
     ModelArgs a = parse_model_args(args);
-    NoWindow window;
+    SilentWindow window;
     write_json(to_json(etabs::parse_etabs_file(a.file, a.base, window)));
     return 0;
 }
