@@ -103,11 +103,15 @@ TEST(StageRows, EveryRowIsWiredToTheOthers) {
     for (const auto& row : rows) {
         tasks.insert(row.task_name);
         if (!row.result_key.empty()) results.insert(row.result_key);
-        if (!row.checkbox_label.empty()) EXPECT_TRUE(owners.insert(row.checkbox_key).second) << row.checkbox_key;
+        if (!row.checkbox_label.empty()) {
+            EXPECT_TRUE(owners.insert(row.checkbox_key).second) << row.checkbox_key;
+        }
     }
     SharedData shared = make_shared_data();
     for (const auto& row : rows) {
-        if (!row.waits_for.empty()) EXPECT_TRUE(tasks.count(row.waits_for)) << row.task_name;
+        if (!row.waits_for.empty()) {
+            EXPECT_TRUE(tasks.count(row.waits_for)) << row.task_name;
+        }
         // A companion task runs under a checkbox that another row shows.
         EXPECT_TRUE(owners.count(row.checkbox_key)) << row.task_name;
         for (const auto& input : row.inputs)
