@@ -10,14 +10,11 @@
 #include <cstdio>
 #include <string>
 
-#include "shell/progress.h"
+#include "feedback/feedback.h"
 
 namespace halvora::fuzz {
 
-class SilentWindow : public Window {
-public:
-    void post_event(std::string_view, const ProgressUpdate&) override {}
-};
+using halvora::SilentWindow;
 
 // One file per process, rewritten for each input.
 inline const std::string& input_file(const uint8_t* data, size_t size, const char* suffix) {

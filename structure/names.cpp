@@ -1,7 +1,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "shell/progress.h"
+#include "feedback/feedback.h"
 #include "structure/detail.h"
 #include "structure/structure.h"
 #include "text/number.h"

@@ -13,7 +13,7 @@
 
 #include "conversion/conversion.h"
 #include "etabs/etabs.h"
-#include "shell/progress.h"
+#include "feedback/feedback.h"
 #include "standin/standin.h"
 #include "structure/structure.h"
 #include "tervano/tervano.h"
@@ -22,11 +22,6 @@
 namespace {
 
 namespace structure = halvora::structure;
-
-class NoWindow : public halvora::Window {
-public:
-    void post_event(std::string_view, const halvora::ProgressUpdate&) override {}
-};
 
 const std::string& model_path() {
     static const std::string path = [] {
@@ -40,7 +35,7 @@ const std::string& model_path() {
 
 const halvora::conversion::TervanoModel& model() {
     static const halvora::conversion::TervanoModel m = [] {
-        NoWindow window;
+        halvora::SilentWindow window;
         auto etabs_model = halvora::etabs::parse_etabs_file(model_path(), 0.0, window);
         halvora::conversion::LoadFactors factors;
         for (const auto* loads : {&etabs_model.line_loads, &etabs_model.area_loads})
@@ -56,7 +51,7 @@ double heap_in_use() { return static_cast<double>(mallinfo2().uordblks); }
 
 void BM_StructureStages(benchmark::State& state) {
     const auto& m = model();
-    NoWindow window;
+    halvora::SilentWindow window;
     const structure::Pause no_pause = [](std::chrono::milliseconds) {};
     double calls = 0, objects = 0, bytes_per_object = 0;
     for (auto _ : state) {
