@@ -8,7 +8,7 @@
 #include <string>
 
 #include "etabs/etabs.h"
-#include "shell/progress.h"
+#include "feedback/feedback.h"
 #include "tervano/tervano.h"
 
 namespace halvora::results {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "etabs/etabs.h"
-#include "shell/progress.h"
+#include "feedback/feedback.h"
 #include "standin/standin.h"
 #include "tervano/tervano.h"
 
@@ -19,21 +19,7 @@ using halvora::tervano::Value;
 
 inline const std::string kPassword = "results-test-password";
 
-class RecordingWindow : public halvora::Window {
-public:
-    void post_event(std::string_view key, const halvora::ProgressUpdate& payload) override {
-        std::lock_guard lock(mutex_);
-        if (key == "-PROGRESS-") posts_.emplace_back(payload.text, payload.value);
-    }
-    std::vector<std::pair<std::string, int>> posts() const {
-        std::lock_guard lock(mutex_);
-        return posts_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::pair<std::string, int>> posts_;
-};
+using halvora::RecordingWindow;
 
 struct ModelSpec {
     std::vector<std::pair<double, double>> piles;  // plan positions; none: a raft-only model
