@@ -6,6 +6,7 @@
 #include <any>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -82,13 +83,22 @@ inline std::string missing_text(const std::string& task, const StageInput& in) {
                                                     : ", which the window has not given");
 }
 
-// The argument as the body's parameter type T. std::any parameters take the
-// value as it stands, empty included.
 template <class T>
-const T& get(const std::vector<std::any>& args, std::size_t i, const std::string& task, const StageInput& in) {
+struct is_optional : std::false_type {};
+template <class T>
+struct is_optional<std::optional<T>> : std::true_type {};
+
+// The argument as the body's parameter type T. std::any parameters take the
+// value as it stands, empty included; std::optional<T> ones take an empty
+// value as nullopt.
+template <class T>
+decltype(auto) get(const std::vector<std::any>& args, std::size_t i, const std::string& task, const StageInput& in) {
     if constexpr (std::is_same_v<T, std::any>) {
         static const std::any none;
         return i < args.size() ? args[i] : none;
+    } else if constexpr (is_optional<T>::value) {
+        if (i >= args.size() || !args[i].has_value()) return T{};
+        return T{get<typename T::value_type>(args, i, task, in)};
     } else {
         if (i >= args.size() || !args[i].has_value()) throw std::runtime_error(missing_text(task, in));
         if (const T* value = std::any_cast<T>(&args[i])) return *value;

@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/progress.h"
+#include "feedback/feedback.h"
 #include "staging/staging.h"
 
 namespace halvora::staging {

@@ -9,7 +9,7 @@
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <boost/geometry/geometries/polygon.hpp>
 
-#include "shell/progress.h"
+#include "feedback/feedback.h"
 #include "staging/staging.h"
 
 namespace halvora::staging {

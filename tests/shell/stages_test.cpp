@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "conversion/conversion.h"
@@ -74,19 +75,24 @@ TEST(Stages, AnArgumentOfTheWrongKindIsNamedWithItsTask) {
 
 TEST(StageRows, ARowAndATypedBodyMakeAStage) {
     StageRow row = stage({.task = "trial_stage", .checkbox = "-TRIAL-", .label = "Trial",
-                          .inputs = {from_shared("etabs_model"), from_window("base_bottom"), from_window("bottom_etabs")},
+                          .inputs = {from_shared("etabs_model"), from_window("base_bottom"), from_window("bottom_etabs"),
+                                     from_shared("pilecap_boundary")},
                           .result = "trial_result", .waits_for = "parse_etabs"},
-                         [](const std::string& model, double level, const std::any& raw, Window& w) {
+                         [](const std::string& model, double level, const std::any& raw,
+                            const std::optional<int>& outline, Window& w) {
                              update_progress(w, "trial", 50);
-                             return model + "@" + std::to_string(static_cast<int>(level)) + (raw.has_value() ? "+" : "-");
+                             return model + "@" + std::to_string(static_cast<int>(level)) + (raw.has_value() ? "+" : "-") +
+                                    (outline ? std::to_string(*outline) : "none");
                          });
     EXPECT_EQ(row.function_name, "trial_stage");
     FakeWindow w;
     TaskOutcome outcome;
     // A value behind a shared pointer reaches a const T& parameter as the value itself.
-    thread_function(row.body, {travels_shared(std::string("m")), -14.7, std::any()}, outcome, w);
+    thread_function(row.body, {travels_shared(std::string("m")), -14.7, std::any(), std::any()}, outcome, w);
     ASSERT_EQ(outcome.status, "success") << outcome.error;
-    EXPECT_EQ(std::any_cast<std::string>(outcome.result), "m@-14-");
+    EXPECT_EQ(std::any_cast<std::string>(outcome.result), "m@-14-none");
+    thread_function(row.body, {std::string("m"), 2.0, std::any(1), std::any(7)}, outcome, w);
+    EXPECT_EQ(std::any_cast<std::string>(outcome.result), "m@2+7");
 
     auto mismatched = [] {
         return stage({.task = "trial_stage", .inputs = {from_shared("etabs_model")}},
