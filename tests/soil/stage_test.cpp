@@ -108,6 +108,10 @@ TEST(SoilStage, ConvertBuildsSoilAndPilesFromTheExampleGroundWorkbook) {
     ASSERT_TRUE(convert.has_value());
     shell::run_tasks(std::move(convert->tasks), convert->start_time, window, state.executed_functions,
                      module.shared_data, module.checkbox_dict, seams.runner);
+    // The last task's closing post can arrive after the run stopped reading;
+    // the event loop would read it next, so read what is queued.
+    while (window.read(std::chrono::milliseconds(0)).event != shell::kTimeout) {
+    }
     const std::string printed = testing::internal::GetCapturedStdout();
     tervano::g_i = tervano::TervanoGlobal();
 
