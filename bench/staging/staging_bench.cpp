@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include "shell/progress.h"
+#include "feedback/feedback.h"
 #include "staging/staging.h"
 #include "standin/standin.h"
 #include "tervano/tervano.h"
@@ -15,11 +15,6 @@
 namespace {
 
 using namespace halvora;
-
-class QuietWindow : public Window {
-public:
-    void post_event(std::string_view, const ProgressUpdate&) override {}
-};
 
 std::string proximity_report(int rows) {
     std::string out = "Geometry check\nNr  Name  Near  Distance\n";
@@ -78,7 +73,7 @@ void BM_CleanUpAgainstTheStandIn(benchmark::State& state) {
         g.call("gotostructures");
         for (int i = 0; i < pairs; ++i)
             g.call("line", {tervano::Value::point(i, 0, 0), tervano::Value::point(i, 0, 0)});
-        QuietWindow window;
+        SilentWindow window;
         const soil::PilecapBoundary outline{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}};
         std::fflush(stdout);
         const int saved = dup(1);
