@@ -10,6 +10,7 @@
 #include "conversion/conversion.h"
 #include "etabs/etabs.h"
 #include "test_support.h"
+#include "tests/real_exports.h"
 
 namespace halvora::conversion {
 namespace {
@@ -44,6 +45,7 @@ LoadFactors factors_for(const etabs::ETABSModel& m) {
 class RealExport : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RealExport, ConvertsWithEveryCopyJoinedToItsSources) {
+    HALVORA_NEEDS_REAL_EXPORTS();
     ScratchDir dir;
     RecordingWindow window;
     ::testing::internal::CaptureStdout();
@@ -94,6 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, RealExport,
                                            "midasconv_EXAMPLE_1_ETABS_FILE.$et"));
 
 TEST(RealExport, OldFormatWithoutSymtypeLinesFailsOnTheMissingMaterial) {
+    HALVORA_NEEDS_REAL_EXPORTS();
     // Its materials have no SYMTYPE lines, so only the appended C70 is read and
     // the sections name materials the model lacks.
     ScratchDir dir;

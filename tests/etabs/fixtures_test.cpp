@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "tests/etabs/support.h"
+#include "tests/real_exports.h"
 
 namespace halvora::etabs::testing {
 namespace {
@@ -35,6 +36,7 @@ PreScan scan_quietly(const std::string& path) {
 }
 
 TEST(Fixtures, EveryFileParsesAndScans) {
+    HALVORA_NEEDS_REAL_EXPORTS();
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(kDir)) {
         if (entry.path().filename() == "README.md") continue;
@@ -61,6 +63,7 @@ struct FixtureCounts {
 class FixtureTable : public ::testing::TestWithParam<FixtureCounts> {};
 
 TEST_P(FixtureTable, CountsMatchTheFolderNotes) {
+    HALVORA_NEEDS_REAL_EXPORTS();
     const auto& c = GetParam();
     const std::string path = (kDir / c.file).string();
     ETABSModel m = parse_quietly(path, -1.5);
@@ -85,6 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Records the exports carry that the plain patterns would miss.
 TEST(Fixtures, LibrarySectionsLoadsAndModifiers) {
+    HALVORA_NEEDS_REAL_EXPORTS();
     ETABSModel synthetic = parse_quietly((kDir / "etabsdiff_base_synthetic.e2k").string(), 0.0);
     EXPECT_EQ(synthetic.frame_sections.at("W14X90").D, "");  // SHAPE "W14X90" FILE "AISC14"
     EXPECT_EQ(synthetic.frame_sections.at("CB16X24").JMOD, "0.1");

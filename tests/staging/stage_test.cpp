@@ -15,6 +15,7 @@
 #include "shell/stages.h"
 #include "standin/standin.h"
 #include "tervano/tervano.h"
+#include "tests/real_exports.h"
 
 namespace {
 
@@ -108,6 +109,7 @@ TEST(StagingStages, TheExampleTowerIsStagedExcavatedAndCalculated) {
 class RealExportStaging : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RealExportStaging, AllStagesRunToTheEnd) {
+    HALVORA_NEEDS_REAL_EXPORTS();
     const shell::testing::ExportWithC70 model(GetParam());
     if (!model.present()) GTEST_SKIP() << "fixture " << GetParam() << " is not here";
     standin::StandIn server("secret");

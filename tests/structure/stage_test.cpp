@@ -10,6 +10,7 @@
 #include "shell/stages.h"
 #include "standin/standin.h"
 #include "tervano/tervano.h"
+#include "tests/real_exports.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ TEST(StructureStages, TheExampleTowerIsBuiltWholeWithItsLoads) {
 class RealExportStages : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RealExportStages, AllSixBuilderStagesRunToTheEnd) {
+    HALVORA_NEEDS_REAL_EXPORTS();
     const shell::testing::ExportWithC70 model(GetParam());
     if (!model.present()) GTEST_SKIP() << "fixture " << GetParam() << " is not here";
     standin::StandIn server("secret");
