@@ -66,6 +66,7 @@ std::optional<std::any> window_value(const std::string& key, const WindowRead& v
     if (key == "pile_loc") {
         state.pile_loc = values.text("-PILE_LOC-");
         if (state.pile_loc.empty()) {
+            // "an PILE" is kept as users know it; do not correct it.
             print_line("Please select an PILE LOCATIONS file.");
             return std::nullopt;
         }

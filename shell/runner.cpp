@@ -215,6 +215,7 @@ RunResult run_tasks(std::vector<TaskEntry> tasks, double start_time, AppWindow& 
     }
     print_line("Conversion process completed!");
     double duration = seams.wall_clock() - start_time;
+    // Two blanks after "spent", as users know the line.
     print_line("Time spent  " + fmt::format("{:.2f}", duration) + " seconds");
     return run;
 }

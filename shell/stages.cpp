@@ -17,7 +17,8 @@ namespace halvora::shell {
 std::vector<StageRow> stage_rows(std::uint16_t input_port) {
     tervano::InputEndpoint input;
     input.port = input_port;
-    // "geneate_mesh" is spelt as the task list has always named it.
+    // "geneate_mesh" is kept as users know it (the output pane names the task);
+    // do not correct it.
     return {
         stage({.task = "parse_etabs", .function = "parse_etabs_file", .checkbox = "-PARSE_ETABS-",
                .label = "Read and Parse ETABS", .inputs = {from_window("etabs_file"), from_window("base_bottom")},

@@ -73,6 +73,7 @@ void initiate_tervano_model(const conversion::TervanoModel& tervano_model, const
     const auto& colors = layer_colors();
 
     const SoilContour contour = soil_contour(conversion::plan_bounds(tervano_model));
+    // "bounday" is kept as users know it from the output pane; do not correct it.
     print_line(fmt::format("bounday center: {} {} {} {} {} {}", contour.xmin, contour.ymin, contour.xmax,
                            contour.ymax, text::format_number(contour.x0), text::format_number(contour.y0)));
     g_i.attr("SoilContour").call("initializerectangular", {contour.xmin, contour.ymin, contour.xmax, contour.ymax});

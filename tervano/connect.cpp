@@ -24,6 +24,7 @@ bool connect_tervano(const std::string& password, Window& window) {
 }
 
 bool connect_tervano(const InputEndpoint& endpoint, const std::string& password, Window& window) {
+    // "coonecting" and the double blank are kept as users know them; do not correct them.
     update_progress(window, "Starting coonecting to  TERVANO...", 100);
     try {
         open_input(endpoint, password, false);
@@ -40,6 +41,7 @@ bool initialize_tervano(const std::string& password, Window& window) {
 }
 
 bool initialize_tervano(const InputEndpoint& endpoint, const std::string& password, Window& window) {
+    // "cconnection" is kept as users know it; do not correct it.
     update_progress(window, "Starting cconnection to TERVANO with initialization...", 100);
     try {
         open_input(endpoint, password, true);
