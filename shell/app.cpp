@@ -38,18 +38,22 @@ std::optional<double> base_in_field(const WindowRead& values) {
     return base;
 }
 
+// A path that must be filled in; kept in `kept` for the life of the window.
+std::optional<std::any> path_field(const WindowRead& values, const char* field, std::string& kept,
+                                   const char* message) {
+    kept = values.text(field);
+    if (kept.empty()) {
+        print_line(message);
+        return std::nullopt;
+    }
+    return kept;
+}
+
 // A task argument that the press takes from the window, by the name the stage
 // table gives it; nullopt when the field fails its check (the message is printed).
 std::optional<std::any> window_value(const std::string& key, const WindowRead& values, MainState& state,
                                      const std::string& password) {
-    if (key == "etabs_file") {
-        state.etabs_file = values.text("-ETABS-");
-        if (state.etabs_file.empty()) {
-            print_line("Please select an ETABS file.");
-            return std::nullopt;
-        }
-        return state.etabs_file;
-    }
+    if (key == "etabs_file") return path_field(values, "-ETABS-", state.etabs_file, "Please select an ETABS file.");
     if (key == "base_bottom") {
         auto base = base_in_field(values);
         if (!base) return std::nullopt;
@@ -63,15 +67,9 @@ std::optional<std::any> window_value(const std::string& key, const WindowRead& v
         if (!base) return std::nullopt;
         return *base;
     }
-    if (key == "pile_loc") {
-        state.pile_loc = values.text("-PILE_LOC-");
-        if (state.pile_loc.empty()) {
-            // "an PILE" is kept as users know it; do not correct it.
-            print_line("Please select an PILE LOCATIONS file.");
-            return std::nullopt;
-        }
-        return state.pile_loc;
-    }
+    // "an PILE" is kept as users know it; do not correct it.
+    if (key == "pile_loc")
+        return path_field(values, "-PILE_LOC-", state.pile_loc, "Please select an PILE LOCATIONS file.");
     if (key == "password") return password;
     if (key == "LD_factors") return state.LD_factors;
     if (key == "bottom_etabs") return state.scan ? state.scan->bottom_etabs : std::any();
