@@ -106,6 +106,21 @@ TEST(StagingStages, TheExampleTowerIsStagedExcavatedAndCalculated) {
     EXPECT_EQ(server.mode(), standin::Mode::stages);
 }
 
+TEST(StagingStages, WithoutThePileStageTheMeshTaskNamesIt) {
+    standin::StandIn server("secret");
+    std::vector<const char*> ticked;
+    for (const char* key : kBuilderStages)
+        if (std::string(key) != "-CREATE_RAFT_PILE-") ticked.push_back(key);
+    ticked.push_back("-GENERATE_MESH-");
+    const Outcome o =
+        shell::testing::press_convert(server.port(), std::string(HALVORA_SOURCE_DIR) + "/examples/tower.e2k", ticked);
+    EXPECT_THAT(o.lines, Contains(HasSubstr("Error in geneate_mesh: No pile-cap outline is stored: the stage "
+                                            "\"Create Raft-Pile System\" (create_raft_pile) has not succeeded")));
+    // It stopped after reading the cut objects, before meshing.
+    EXPECT_EQ(server.mode(), standin::Mode::mesh);
+    EXPECT_TRUE(server.phases().empty());
+}
+
 class RealExportStaging : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RealExportStaging, AllStagesRunToTheEnd) {
