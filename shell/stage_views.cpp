@@ -20,10 +20,20 @@ std::vector<std::pair<std::string, std::string>> stage_checkboxes() {
     return boxes;
 }
 
-StageTable make_stage_table(std::uint16_t input_port) {
+namespace {
+
+StageTable table_of(std::vector<StageRow> rows) {
     StageTable table;
-    for (StageRow& row : stage_rows(input_port)) table.insert_or_assign(row.task_name, std::move(row.body));
+    for (StageRow& row : rows) table.insert_or_assign(row.task_name, std::move(row.body));
     return table;
+}
+
+}  // namespace
+
+StageTable make_stage_table(std::uint16_t input_port) { return table_of(stage_rows(input_port)); }
+
+StageTable make_stage_table(std::uint16_t input_port, std::chrono::milliseconds read_timeout) {
+    return table_of(stage_rows(input_port, read_timeout));
 }
 
 ScanResult scan_etabs_file(const std::string& path) {

@@ -15,8 +15,13 @@
 namespace halvora::shell {
 
 std::vector<StageRow> stage_rows(std::uint16_t input_port) {
+    return stage_rows(input_port, tervano::ConnectOptions{}.read_timeout);
+}
+
+std::vector<StageRow> stage_rows(std::uint16_t input_port, std::chrono::milliseconds read_timeout) {
     tervano::InputEndpoint input;
     input.port = input_port;
+    input.options.read_timeout = read_timeout;
     // "geneate_mesh" is kept as users know it (the output pane names the task);
     // do not correct it.
     return {

@@ -2,6 +2,7 @@
 // The layout's checkboxes, Convert, the runner and the module state read it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -15,6 +16,8 @@ namespace halvora::shell {
 // Every stage in task-list order. Input's scripting server is on the local
 // machine at input_port (10000; tests use a free one).
 std::vector<StageRow> stage_rows(std::uint16_t input_port);
+// The same with another time limit for each call of every connection the stages open.
+std::vector<StageRow> stage_rows(std::uint16_t input_port, std::chrono::milliseconds read_timeout);
 // The rows with port 10000, made once.
 const std::vector<StageRow>& stage_rows();
 
@@ -27,6 +30,7 @@ std::vector<std::pair<std::string, std::string>> stage_checkboxes();
 // Every task name of the task list -> its function; stages not in this build
 // fail with a message naming them.
 StageTable make_stage_table(std::uint16_t input_port = 10000);
+StageTable make_stage_table(std::uint16_t input_port, std::chrono::milliseconds read_timeout);
 
 // The file-pick scan of an ETABS file.
 ScanResult scan_etabs_file(const std::string& path);

@@ -80,6 +80,24 @@ TEST(Faults, ARefusalInTheMiddleOfAStageEndsThatTaskAndDropsTheRest) {
     EXPECT_TRUE(server.embedded_beams().empty());
 }
 
+TEST(Faults, AFrozenServerFailsTheTaskWithinTheCallsTimeLimit) {
+    standin::StandIn server(kPassword);
+    // The pile stage draws its first pile's line, then its embedded beam gets no answer.
+    Report report;
+    Options o = base_options(server.port());
+    o.read_timeout = std::chrono::milliseconds(700);
+    auto started = std::chrono::steady_clock::now();
+    auto lines = run_lines(o, report, [&](const std::string& task, bool starting) {
+        if (starting && task == "create_raft_pile") server.never_answer("embeddedbeam");
+    });
+    auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_FALSE(report.succeeded);
+    expect_failure_ends_the_run(lines, "create_raft_pile", "did not answer");
+    EXPECT_GE(took, std::chrono::milliseconds(700));
+    EXPECT_LT(took, std::chrono::seconds(10));
+    server.stop();
+}
+
 struct Program {
     pid_t pid = -1;
     std::uint16_t port = 0;

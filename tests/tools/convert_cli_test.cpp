@@ -113,6 +113,8 @@ TEST(ConvertCliArgs, RefusesWhatItCannotUse) {
         {{"--stages", ","}, "--stages names no stage"},
         {{"--port", "0"}, "bad port 0"},
         {{"--port", "1.5"}, "bad port 1.5"},
+        {{"--read-timeout", "0"}, "bad read timeout 0"},
+        {{"--read-timeout", "nan"}, "bad read timeout nan"},
         {{"--factor", "DEAD"}, "--factor needs PATTERN=VALUE"},
         {{"--etabs"}, "--etabs needs a value"},
         {{"--password-file", "/nonexistent/pw"}, "cannot read the password file /nonexistent/pw"},
@@ -126,7 +128,9 @@ TEST(ConvertCliArgs, RefusesWhatItCannotUse) {
             EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
         }
     }
-    Options o = parse_args({"--stages", "create_beams,-GET_YOUR_OUTPUT-", "--factor", "A=B=2", "--no-pause"});
+    Options o = parse_args({"--stages", "create_beams,-GET_YOUR_OUTPUT-", "--factor", "A=B=2", "--no-pause",
+                            "--read-timeout", "1.5"});
+    EXPECT_EQ(o.read_timeout, std::chrono::milliseconds(1500));
     EXPECT_EQ(o.stages, (std::vector<std::string>{"-CREATE_BEAMS-", "-GET_YOUR_OUTPUT-"}));
     EXPECT_EQ(o.factors[0], (std::pair<std::string, std::string>{"A=B", "2"}));
     EXPECT_FALSE(o.pause);

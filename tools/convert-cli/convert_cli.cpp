@@ -139,7 +139,8 @@ std::string first_line_of(const std::string& path) {
 
 std::string usage() {
     return "usage: convert-cli --etabs FILE --ground FILE [--base LEVEL] [--factor PATTERN=VALUE]...\n"
-           "                   [--stages STAGE,STAGE,...] [--port N] [--password-file FILE]\n"
+           "                   [--stages STAGE,STAGE,...] [--port N] [--read-timeout SECONDS]\n"
+           "                   [--password-file FILE]\n"
            "                   [--no-pause] [--progress]\n"
            "  runs one Convert press without a window and prints the output pane's lines\n"
            "  --base       typed into \"Bottom of Base (m)\" after the ETABS file's scan\n"
@@ -147,6 +148,7 @@ std::string usage() {
            "  --stages     the ticked stages, by task name (create_beams) or checkbox key;\n"
            "               all fifteen when not given\n"
            "  --port       Input's scripting server on 127.0.0.1 (10000)\n"
+           "  --read-timeout  how long one call may wait for its answer (3 hours)\n"
            "  the password is the first line of --password-file FILE, or the environment\n"
            "  variable TERVANO_PASSWORD; it is never taken on the command line\n"
            "  --no-pause   skips the two-second pause after each finished task\n"
@@ -192,6 +194,11 @@ Options parse_args(const std::vector<std::string>& args) {
             if (!n || *n != static_cast<double>(static_cast<long>(*n)) || *n < 1 || *n > 65535)
                 throw UsageError("bad port " + v);
             o.port = static_cast<std::uint16_t>(*n);
+        } else if (a == "--read-timeout") {
+            const std::string& v = value();
+            auto n = text::parse_number(v);
+            if (!n || !(*n > 0) || *n > 1e9) throw UsageError("bad read timeout " + v + " (seconds, more than 0)");
+            o.read_timeout = std::chrono::milliseconds(static_cast<std::int64_t>(*n * 1000.0 + 0.5));
         } else if (a == "--password-file") {
             password_file = value();
         } else if (a == "--password" || a.rfind("--password=", 0) == 0) {
@@ -223,7 +230,8 @@ Report run(const Options& options, const TaskHook& hook) {
     seams.runner = shell::real_runner_seams();
     if (!options.pause) seams.runner.pause = [](std::chrono::milliseconds) {};
     seams.scan = shell::scan_etabs_file;
-    seams.stages = shell::make_stage_table(options.port);
+    seams.stages = options.read_timeout ? shell::make_stage_table(options.port, *options.read_timeout)
+                                        : shell::make_stage_table(options.port);
     // The same functions, timed: a task's outcome and time as the runner saw them.
     for (auto& [task, function] : seams.stages) {
         function.call = [task, inner = function.call, hook, &report, &report_mutex, &failed](

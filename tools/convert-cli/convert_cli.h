@@ -3,6 +3,7 @@
 // that picks the files, fills the fields, ticks the stages and presses Convert.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -28,6 +29,8 @@ struct Options {
     // The ticked stages by task name or checkbox key; empty ticks all fifteen, as the window opens.
     std::vector<std::string> stages;
     std::uint16_t port = 10000;  // Input's scripting server on the local machine
+    // How long one call may wait for its answer; nullopt keeps the client's default (3 hours).
+    std::optional<std::chrono::milliseconds> read_timeout;
     std::string password;
     bool pause = true;      // the runner's two seconds after each success
     bool progress = false;  // progress posts to standard error
