@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <set>
+#else
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -18,6 +21,23 @@ namespace halvora::platform::net {
 namespace {
 
 SOCKET handle(int s) { return static_cast<SOCKET>(static_cast<unsigned>(s)); }
+
+// Winsock's shutdown of the reading side wakes no poll that waits on the
+// socket: such sockets are noted here and poll reports them itself.
+std::mutex shut_mutex;
+std::set<SOCKET> shut_for_reading;
+
+int count_shut(WSAPOLLFD* fds, std::size_t count) {
+    std::lock_guard lock(shut_mutex);
+    if (shut_for_reading.empty()) return 0;
+    int ready = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        if ((fds[i].events & POLLIN) && shut_for_reading.count(fds[i].fd)) {
+            fds[i].revents = POLLHUP;
+            ++ready;
+        }
+    return ready;
+}
 
 }  // namespace
 
@@ -48,9 +68,19 @@ int accept_connection(int listener) {
     return static_cast<int>(s);
 }
 
-void close_socket(int s) { ::closesocket(handle(s)); }
+void close_socket(int s) {
+    {
+        std::lock_guard lock(shut_mutex);
+        shut_for_reading.erase(handle(s));
+    }
+    ::closesocket(handle(s));
+}
 void shutdown_both(int s) { ::shutdown(handle(s), SD_BOTH); }
-void shutdown_reading(int s) { ::shutdown(handle(s), SD_RECEIVE); }
+void shutdown_reading(int s) {
+    ::shutdown(handle(s), SD_RECEIVE);
+    std::lock_guard lock(shut_mutex);
+    shut_for_reading.insert(handle(s));
+}
 
 int connect_socket(int s, const sockaddr* address, socklen_t length) { return ::connect(handle(s), address, length); }
 int bind_socket(int s, const sockaddr* address, socklen_t length) { return ::bind(handle(s), address, length); }
@@ -58,7 +88,19 @@ int listen_socket(int s, int backlog) { return ::listen(handle(s), backlog); }
 int local_address(int s, sockaddr* address, socklen_t* length) { return ::getsockname(handle(s), address, length); }
 
 int poll(PollFd* fds, std::size_t count, int timeout_ms) {
-    return ::WSAPoll(fds, static_cast<ULONG>(count), timeout_ms);
+    // Short slices, so a socket shut for reading meanwhile is seen at once.
+    constexpr int kSliceMs = 20;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (int shut = count_shut(fds, count)) return shut;
+        int slice = kSliceMs;
+        if (timeout_ms >= 0) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            slice = static_cast<int>(std::clamp<long long>(left.count(), 0, kSliceMs));
+        }
+        int n = ::WSAPoll(fds, static_cast<ULONG>(count), slice);
+        if (n != 0 || (timeout_ms >= 0 && std::chrono::steady_clock::now() >= deadline)) return n;
+    }
 }
 
 long send_some(int s, const char* data, std::size_t size) {
@@ -72,6 +114,13 @@ long recv_some(int s, char* buffer, std::size_t size) {
 }
 
 long recv_now(int s, char* buffer, std::size_t size) {
+    {
+        std::lock_guard lock(shut_mutex);
+        if (shut_for_reading.count(handle(s))) {
+            WSASetLastError(WSAESHUTDOWN);
+            return -1;
+        }
+    }
     // Winsock has no per-call MSG_DONTWAIT: ask first, then read what is there.
     WSAPOLLFD p{handle(s), POLLRDNORM, 0};
     int n = ::WSAPoll(&p, 1, 0);

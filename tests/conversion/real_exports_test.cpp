@@ -110,9 +110,11 @@ TEST(RealExport, OldFormatWithoutSymtypeLinesFailsOnTheMissingMaterial) {
         ADD_FAILURE() << "converted";
     } catch (const std::runtime_error& e) {
         ::testing::internal::GetCapturedStdout();
-        EXPECT_THAT(e.what(), ::testing::MatchesRegex(
-                                  "(Frame section|Shell property) '.+' uses the material '.+', which the ETABS model "
-                                  "does not define\\."));
+        // Without regular-expression alternatives: gtest on Windows has only its simple ones.
+        EXPECT_THAT(e.what(), ::testing::AllOf(::testing::AnyOf(::testing::StartsWith("Frame section '"),
+                                                                ::testing::StartsWith("Shell property '")),
+                                               ::testing::MatchesRegex(".+' uses the material '.+', which the ETABS "
+                                                                       "model does not define\\.")));
     }
 }
 

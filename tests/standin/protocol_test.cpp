@@ -1,10 +1,5 @@
 // The server's side of authentication: what it refuses, with raw requests.
-#include <arpa/inet.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +9,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/socket.h"
 
 #include "standin/standin.h"
 #include "tervano/tervano.h"
@@ -275,13 +272,14 @@ TEST_F(Protocol, LargeBodiesTogetherStayWithinTheServersBound) {
                              ": 1\r\n" + wire::kMacHeader + ": 00\r\n\r\n";
     std::vector<int> peers;
     for (int i = 0; i < 3; ++i) {
-        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        namespace net = halvora::platform::net;
+        int fd = net::open_stream(AF_INET, 0, false);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         a.sin_port = htons(server.port());
-        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
-        ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);  // the bodies never come
+        ASSERT_EQ(net::connect_socket(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+        net::send_some(fd, head.data(), head.size());  // the bodies never come
         peers.push_back(fd);
     }
     // Two fit in the bound and wait for their bodies; whichever comes last is refused.
@@ -289,13 +287,17 @@ TEST_F(Protocol, LargeBodiesTogetherStayWithinTheServersBound) {
     auto until = Clock::now() + std::chrono::seconds(3);
     while (answers.empty() && Clock::now() < until) {
         for (int fd : peers) {
-            pollfd p{fd, POLLIN, 0};
+            halvora::platform::net::PollFd p{};
+            p.fd = fd;
+            p.events = POLLIN;
             char buf[512];
-            ssize_t n = ::poll(&p, 1, 50) > 0 ? ::recv(fd, buf, sizeof(buf), 0) : 0;
+            long n = halvora::platform::net::poll(&p, 1, 50) > 0
+                         ? halvora::platform::net::recv_some(fd, buf, sizeof(buf))
+                         : 0;
             if (n > 0) answers.emplace_back(buf, static_cast<std::size_t>(n));
         }
     }
-    for (int fd : peers) ::close(fd);
+    for (int fd : peers) halvora::platform::net::close_socket(fd);
     ASSERT_EQ(answers.size(), 1u);
     const std::string& third = answers[0];
     EXPECT_EQ(third.rfind("HTTP/1.1 503 ", 0), 0u) << third;
