@@ -1,4 +1,7 @@
+#if __has_include(<cxxabi.h>)
 #include <cxxabi.h>
+#define HALVORA_HAVE_CXXABI 1
+#endif
 
 #include <chrono>
 #include <cstdlib>
@@ -15,12 +18,21 @@ namespace halvora::shell {
 
 namespace {
 
+// MSVC's type names are readable already and it has no C++ ABI library.
+#ifdef HALVORA_HAVE_CXXABI
 std::string demangle(const char* name) {
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> out(abi::__cxa_demangle(name, nullptr, nullptr, &status),
                                                std::free);
     return status == 0 && out ? std::string(out.get()) : std::string(name);
 }
+
+const std::type_info* current_exception_type() { return abi::__cxa_current_exception_type(); }
+#else
+std::string demangle(const char* name) { return name; }
+
+const std::type_info* current_exception_type() { return nullptr; }
+#endif
 
 // C++ exceptions carry no throw-site stack, so the trace is the exception's
 // dynamic type and message, then each exception nested inside it.
@@ -35,7 +47,7 @@ void print_trace(const std::exception_ptr& error) {
             print_line("  " + demangle(typeid(e).name()) + ": " + e.what());
             if (auto* nested = dynamic_cast<const std::nested_exception*>(&e)) inner = nested->nested_ptr();
         } catch (...) {
-            const std::type_info* type = abi::__cxa_current_exception_type();
+            const std::type_info* type = current_exception_type();
             print_line("  " + (type ? demangle(type->name()) : std::string("unknown exception")));
         }
         current = inner;
@@ -48,7 +60,7 @@ std::string message_of(const std::exception_ptr& error) {
     } catch (const std::exception& e) {
         return e.what();
     } catch (...) {
-        const std::type_info* type = abi::__cxa_current_exception_type();
+        const std::type_info* type = current_exception_type();
         return type ? demangle(type->name()) : std::string("unknown exception");
     }
 }

@@ -8,8 +8,8 @@
 #   tools/windows/cross.sh test    its tests under wine
 #   tools/windows/cross.sh all     the three above (what CI runs)
 #   tools/windows/cross.sh qt      Qt base for Windows, into a cache of its own
-#   tools/windows/cross.sh gui     the window and its host, started under wine
-#                                  with Xvfb for a screenshot (needs qt)
+#   tools/windows/cross.sh interop a stand-in for Windows serves the Linux client,
+#                                  a Linux stand-in the Windows client
 #
 # HALVORA_WINDOWS_CACHE (default build-windows-cache/) holds sources, the
 # dependency prefix and the wine prefix; HALVORA_WINDOWS_BUILD (default
@@ -220,28 +220,6 @@ qt() {
     fi
 }
 
-# The window for Windows under wine and Xvfb, with its screenshot in
-# $cache/window.png. The module itself is not cross-built: see window-trial/.
-gui() {
-    install_tools xvfb xauth fonts-wine
-    [ -f "$qt_prefix/.stamps/qt6-base" ] || qt
-    local trial="$cache/window-trial"
-    cmake -S "$here/window-trial" -B "$trial" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DHALVORA_WINDOWS_PREFIX="$prefix" \
-        -DHALVORA_WINDOWS_QT_PREFIX="$qt_prefix" -DQT_HOST_PATH=/usr \
-        -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >/dev/null
-    cmake --build "$trial" -j "$jobs"
-    # Qt's DLLs and plugins beside the program, as a Windows user gets them.
-    local run="$trial/run"
-    mkdir -p "$run/platforms" "$run/styles"
-    cp "$trial/window_trial.exe" "$qt_prefix"/bin/Qt6{Core,Gui,Widgets}.dll "$run/"
-    cp "$qt_prefix/plugins/platforms/qwindows.dll" "$run/platforms/"
-    cp "$qt_prefix"/plugins/styles/*.dll "$run/styles/"
-    wine_prefix
-    (cd "$run" && xvfb-run -a -s "-screen 0 1280x1024x24" "$here/wine-run" window_trial.exe "$cache/window.png")
-    log "screenshot: $cache/window.png"
-}
-
 wine_prefix() {
     # The first start builds the prefix; do it once, before tests start in parallel.
     if [ ! -f "$HALVORA_WINEPREFIX/.ready" ]; then
@@ -268,12 +246,58 @@ tests() {
     ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
 }
 
+# Starts a stand-in (the command and its arguments) with the password in its
+# environment; its port is in standin_port once it listens, its pid in standin_pid.
+start_standin() {
+    local out="$cache/standin.$$.out"
+    TERVANO_STANDIN_PASSWORD="$password" "$@" --port 0 >"$out" 2>&1 &
+    standin_pid=$!
+    local port=""
+    for _ in $(seq 1 100); do
+        port=$(sed -n 's/.*listening on 127.0.0.1:\([0-9]*\).*/\1/p' "$out")
+        [ -n "$port" ] && break
+        sleep 0.2
+    done
+    rm -f "$out"
+    [ -n "$port" ] || { echo "cross: the stand-in did not start" >&2; return 1; }
+    standin_port=$port
+}
+
+# Runs the client's tests against that port; they must run, not skip.
+client_against() {
+    local port=$1
+    shift
+    local out
+    out=$(HALVORA_EXTERNAL_STANDIN_PORT=$port HALVORA_EXTERNAL_STANDIN_PASSWORD="$password" \
+        "$@" --gtest_filter='ExternalServer.*' 2>&1) || { echo "$out"; return 1; }
+    grep -q '\[  PASSED  \] 2 tests' <<<"$out" || { echo "$out"; return 1; }
+}
+
+# A stand-in built for Windows serves the Linux client, and the other way round.
+interop() {
+    local linux_build=${HALVORA_LINUX_BUILD:-$root/build}
+    cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$linux_build" -j "$jobs" --target tervano-standin tervano_test >/dev/null
+    wine_prefix
+    password="interop-$RANDOM$RANDOM"
+    start_standin "$here/wine-run" "$build/standin/tervano-standin.exe"
+    client_against "$standin_port" "$linux_build/tests/tervano/tervano_test"
+    kill "$standin_pid" 2>/dev/null || true
+    wait "$standin_pid" 2>/dev/null || true
+    log "Windows stand-in, Linux client: passed"
+    start_standin "$linux_build/standin/tervano-standin"
+    client_against "$standin_port" "$here/wine-run" "$build/tests/tervano/tervano_test.exe"
+    kill "$standin_pid" 2>/dev/null || true
+    wait "$standin_pid" 2>/dev/null || true
+    log "Linux stand-in, Windows client: passed"
+}
+
 case "${1:-all}" in
     deps) timed deps deps ;;
     build) timed build project ;;
     test) shift; timed test tests "$@" ;;
     qt) timed deps deps && timed qt qt ;;
-    gui) timed deps deps && timed gui gui ;;
-    all) timed deps deps && timed build project && timed test tests ;;
-    *) echo "usage: $0 deps|build|test|all|qt|gui" >&2; exit 2 ;;
+    interop) timed interop interop ;;
+    all) timed deps deps && timed build project && timed test tests && timed interop interop ;;
+    *) echo "usage: $0 deps|build|test|all|qt|interop" >&2; exit 2 ;;
 esac
