@@ -67,10 +67,10 @@ public:
     // a window that has gone away would.
     void fail_posts(std::string message);
 
-    // Called by print_line; not for tasks.
+private:
+    friend void print_line(std::string_view line);
     void record_line(std::string_view line);
 
-private:
     mutable std::mutex mutex_;
     std::vector<std::pair<std::string, ProgressUpdate>> events_;
     std::vector<std::string> lines_;
