@@ -39,7 +39,10 @@ TEST(ParseNumber, RefusesWhatIsNoDecimalNumber) {
 
 TEST(ParseNumber, IgnoresTheLocale) {
     // A German locale would read "12.5" as 12 through strtod.
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no de_DE locale";
+    // The first name is glibc's, the second the Windows C runtime's.
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr && std::setlocale(LC_NUMERIC, "German_Germany.1252") == nullptr)
+        GTEST_SKIP() << "no German locale";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     EXPECT_EQ(*parse_number("12.5"), 12.5);
     EXPECT_EQ(format_number(12.5), "12.5");
     std::setlocale(LC_NUMERIC, "C");
