@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "host/loader.h"
+#include "tests/support/run_tool.h"
 
 namespace {
 
@@ -70,30 +71,20 @@ TEST(Host, MainOpensTheWindowAndReturnsWhenItIsClosed) {
 }
 
 TEST(Host, ProgramReportsAModuleItCannotLoad) {
-    std::string command = std::string(HALVORA_HOST_PATH) + " /nonexistent/module.so 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    int status = pclose(pipe);
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_THAT(out, HasSubstr("halvora13: Cannot load the module /nonexistent/module.so"));
+    halvora::testing::ToolRun run = halvora::testing::run_tool(HALVORA_HOST_PATH, "/nonexistent/module.so 2>&1");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.out, HasSubstr("halvora13: Cannot load the module /nonexistent/module.so"));
 }
 
 #if defined(__linux__) && defined(__x86_64__)
 // Started as a program, the module creates itself and runs main, as a host
 // would: a platform plugin that does not exist fails inside main's window set-up.
 TEST(ModuleProgram, RunsMainWhenTheModuleFileIsStarted) {
-    std::string command = "QT_QPA_PLATFORM=halvora-none " + module_path() + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    int status = pclose(pipe);
-    EXPECT_THAT(out, HasSubstr("Could not find the Qt platform plugin \"halvora-none\""));
-    EXPECT_NE(status, 0);
+    setenv("QT_QPA_PLATFORM", "halvora-none", 1);
+    halvora::testing::ToolRun run = halvora::testing::run_tool(module_path(), "2>&1");
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    EXPECT_THAT(run.out, HasSubstr("Could not find the Qt platform plugin \"halvora-none\""));
+    EXPECT_NE(run.status, 0);
 }
 
 // With a display the window stays open until it is closed; a stop ends it.

@@ -9,22 +9,16 @@ set(CMAKE_C_COMPILER ${HALVORA_MINGW}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${HALVORA_MINGW}-g++-posix)
 set(CMAKE_RC_COMPILER ${HALVORA_MINGW}-windres)
 
-# try_compile projects read this file again without the cache: keep the prefix
-# in the environment too.
-if(HALVORA_WINDOWS_PREFIX)
-  set(ENV{HALVORA_WINDOWS_PREFIX} "${HALVORA_WINDOWS_PREFIX}")
-else()
-  set(HALVORA_WINDOWS_PREFIX "$ENV{HALVORA_WINDOWS_PREFIX}")
-endif()
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES HALVORA_WINDOWS_PREFIX)
-
-# Qt for Windows has a cache of its own (cross.sh qt).
-if(HALVORA_WINDOWS_QT_PREFIX)
-  set(ENV{HALVORA_WINDOWS_QT_PREFIX} "${HALVORA_WINDOWS_QT_PREFIX}")
-else()
-  set(HALVORA_WINDOWS_QT_PREFIX "$ENV{HALVORA_WINDOWS_QT_PREFIX}")
-endif()
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES HALVORA_WINDOWS_QT_PREFIX)
+# try_compile projects read this file again without the cache: keep the
+# prefixes in the environment too. Qt for Windows has one of its own (cross.sh qt).
+foreach(var HALVORA_WINDOWS_PREFIX HALVORA_WINDOWS_QT_PREFIX)
+  if(${var})
+    set(ENV{${var}} "${${var}}")
+  else()
+    set(${var} "$ENV{${var}}")
+  endif()
+  list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ${var})
+endforeach()
 set(CMAKE_FIND_ROOT_PATH /usr/${HALVORA_MINGW} ${HALVORA_WINDOWS_PREFIX} ${HALVORA_WINDOWS_QT_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
