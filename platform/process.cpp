@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -81,5 +82,15 @@ void StopRequests::wait() {
 void unset_environment(const char* name) { ::unsetenv(name); }
 
 #endif
+
+std::string take_environment_secret(const char* name) {
+    std::string value;
+    if (char* env = std::getenv(name)) {
+        value = env;
+        std::memset(env, 0, value.size());
+        unset_environment(name);
+    }
+    return value;
+}
 
 }  // namespace halvora::platform

@@ -2,6 +2,8 @@
 // dropping a secret from its environment.
 #pragma once
 
+#include <string>
+
 namespace halvora::platform {
 
 // Create before any thread starts. From then on the stop requests (SIGINT,
@@ -16,5 +18,10 @@ public:
 };
 
 void unset_environment(const char* name);
+
+// The variable's value (empty when unset), its bytes overwritten in place and
+// the variable removed: unsetenv alone leaves them where /proc/<pid>/environ
+// shows them. Call before any thread starts.
+std::string take_environment_secret(const char* name);
 
 }  // namespace halvora::platform

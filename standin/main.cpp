@@ -40,12 +40,7 @@ std::string first_line_of(const std::string& path) {
 int main(int argc, char** argv) {
     // Taken and wiped first, whichever source is used: unsetenv alone leaves
     // the bytes where /proc/<pid>/environ shows them.
-    std::string from_environment;
-    if (char* env = std::getenv("TERVANO_STANDIN_PASSWORD")) {
-        from_environment = env;
-        std::memset(env, 0, from_environment.size());
-        halvora::platform::unset_environment("TERVANO_STANDIN_PASSWORD");
-    }
+    std::string from_environment = halvora::platform::take_environment_secret("TERVANO_STANDIN_PASSWORD");
     int port = -1;
     std::string password_file;
     std::string call_log;

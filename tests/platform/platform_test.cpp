@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -121,3 +122,16 @@ TEST(StopRequests, ASignalEndsTheWaitInsteadOfTheProcess) {
 #endif
 
 }  // namespace
+
+#ifndef _WIN32
+// A secret handed in through the environment must not stay readable in the
+// process's environment block once it is taken.
+TEST(Environment, ASecretIsTakenWipedInPlaceAndRemoved) {
+    static char entry[] = "HALVORA_TEST_SECRET=hunter2";
+    ASSERT_EQ(::putenv(entry), 0);
+    EXPECT_EQ(halvora::platform::take_environment_secret("HALVORA_TEST_SECRET"), "hunter2");
+    EXPECT_EQ(std::getenv("HALVORA_TEST_SECRET"), nullptr);
+    EXPECT_EQ(std::string(entry, sizeof entry - 1).find("hunter2"), std::string::npos);
+    EXPECT_EQ(halvora::platform::take_environment_secret("HALVORA_TEST_SECRET"), "");
+}
+#endif

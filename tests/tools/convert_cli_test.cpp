@@ -119,6 +119,7 @@ TEST(ConvertCliArgs, RefusesWhatItCannotUse) {
         {{"--etabs"}, "--etabs needs a value"},
         {{"--password-file", "/nonexistent/pw"}, "cannot read the password file /nonexistent/pw"},
         {{"--bogus"}, "unknown argument --bogus"},
+        {{"--pasword=hunter2"}, "unknown argument --pasword"},
     };
     for (const auto& c : cases) {
         try {
@@ -126,6 +127,7 @@ TEST(ConvertCliArgs, RefusesWhatItCannotUse) {
             ADD_FAILURE() << c.message;
         } catch (const UsageError& e) {
             EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+            EXPECT_EQ(std::string(e.what()).find("hunter2"), std::string::npos) << e.what();
         }
     }
     Options o = parse_args({"--stages", "create_beams,-GET_YOUR_OUTPUT-", "--factor", "A=B=2", "--no-pause",

@@ -157,6 +157,11 @@ std::string usage() {
 }
 
 Options parse_args(const std::vector<std::string>& args) {
+    const char* env = std::getenv("TERVANO_PASSWORD");
+    return parse_args(args, env ? env : "");
+}
+
+Options parse_args(const std::vector<std::string>& args, const std::string& environment_password) {
     Options o;
     std::string password_file;
     shell::CheckboxDict boxes = shell::make_checkbox_dict();
@@ -208,13 +213,14 @@ Options parse_args(const std::vector<std::string>& args) {
         } else if (a == "--progress") {
             o.progress = true;
         } else {
-            throw UsageError("unknown argument " + a);
+            // Named without its value: a mistyped option may carry the password.
+            throw UsageError("unknown argument " + a.substr(0, a.find('=')));
         }
     }
     if (!password_file.empty()) {
         o.password = first_line_of(password_file);
-    } else if (const char* env = std::getenv("TERVANO_PASSWORD")) {
-        o.password = env;
+    } else if (!environment_password.empty()) {
+        o.password = environment_password;
     }
     return o;
 }

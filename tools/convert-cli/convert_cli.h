@@ -40,6 +40,8 @@ struct Options {
 // environment variable TERVANO_PASSWORD, never from the command line.
 // Throws UsageError with the reason.
 Options parse_args(const std::vector<std::string>& args);
+// The same, with the environment's password already taken (empty: none).
+Options parse_args(const std::vector<std::string>& args, const std::string& environment_password);
 std::string usage();
 
 struct StageTiming {

@@ -12,8 +12,9 @@
 int main(int argc, char** argv) {
     using namespace halvora::convert_cli;
     try {
-        Options options = parse_args(std::vector<std::string>(argv + 1, argv + argc));
-        halvora::platform::unset_environment("TERVANO_PASSWORD");
+        // Taken and wiped before anything else, so /proc/<pid>/environ never shows it.
+        const std::string from_environment = halvora::platform::take_environment_secret("TERVANO_PASSWORD");
+        Options options = parse_args(std::vector<std::string>(argv + 1, argv + argc), from_environment);
         Report report = run(options);
         std::fflush(stdout);
         for (const auto& s : report.stages)
