@@ -1,5 +1,5 @@
 // The saved workbook opened by a real spreadsheet program: LibreOffice Calc,
-// headless. Skipped where it is not installed (it is too heavy for the CI image).
+// headless. Skipped where it is not installed; CI installs it and requires it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -37,8 +37,15 @@ bool convert(const std::string& program, const fs::path& dir, const char* format
 }
 
 TEST(Spreadsheet, CalcShowsTheTableAndTheImages) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Calc is driven through a POSIX shell";
+#endif
     const std::string program = office();
-    if (program.empty()) GTEST_SKIP() << "LibreOffice is not installed";
+    if (program.empty()) {
+        // CI installs Calc and sets this, so the check never goes missing there.
+        if (std::getenv("HALVORA_REQUIRE_SPREADSHEET")) FAIL() << "LibreOffice Calc is required but not installed";
+        GTEST_SKIP() << "LibreOffice is not installed";
+    }
     TempWorkingDir dir;
     Workbook wb;
     Sheet& s = wb.add_sheet("raft");
