@@ -338,7 +338,10 @@ struct StandIn::Impl {
     // Input's view of a phase: a new Output server, listening before the port
     // goes back, so a client may connect at once.
     Value open_output() {
-        if (outputs.size() >= kMaxOutputServers)
+        // A closed Output no longer counts: a long session of runs, each
+        // closing its Output, must not run out of windows.
+        auto open = std::count_if(outputs.begin(), outputs.end(), [](const OutputServer& o) { return !o.global->closed(); });
+        if (static_cast<std::size_t>(open) >= kMaxOutputServers)
             throw detail::CallError("view: " + std::to_string(kMaxOutputServers) + " Output windows are open already");
         OutputServer out;
         out.http = std::make_unique<detail::HttpServer>(handlers_for(outputs.size() + 1));

@@ -362,6 +362,18 @@ TEST_F(OutputTask, OutputServerRefusals) {
     EXPECT_THAT(refusal([&] { g_o.attr("Phases"); }), HasSubstr("was closed"));
 }
 
+// Runs that close their Output never use up the stand-in's Output windows.
+TEST_F(OutputTask, ClosedOutputsDoNotCountTowardTheLimit) {
+    build_model(server.port(), {});
+    auto [s_i, g_i] = halvora::tervano::new_server("127.0.0.1", server.port(), kPassword);
+    g_i.call("gotostages");
+    for (int k = 0; k < 70; ++k) {
+        auto port = g_i.call("view", {g_i.attr("Phases")[-1]}).as_int();
+        auto [s_o, g_o] = halvora::tervano::new_server("127.0.0.1", static_cast<std::uint16_t>(port), kPassword);
+        ASSERT_NO_THROW(g_o.call("close")) << "view " << k;
+    }
+}
+
 TEST_F(OutputTask, EmptyInputHandleFailsAtTheView) {
     halvora::tervano::g_i = {};
     RecordingWindow w;
