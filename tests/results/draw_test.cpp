@@ -87,6 +87,28 @@ TEST(DrawContours, ConstantColumnStillDraws) {
     EXPECT_NE(mid, (std::array<int, 3>{255, 255, 255})) << "the plot area should be filled";
 }
 
+// Piles in a triangle: the grid's corner beyond the hull has no value and
+// stays unfilled, the corner inside it is filled.
+TEST(DrawContours, GridPointsOutsideTheHullStayUnfilled) {
+    TempWorkingDir dir;
+    Workbook wb;
+    Sheet& s = wb.add_sheet("piles");
+    s.write(1, 4, "N");
+    const double pts[][2] = {{0, 0}, {10, 0}, {0, 10}, {2, 2}, {3, 1}, {1, 3}};
+    std::size_t row = 2;
+    for (const auto& p : pts) {
+        s.write(row, 2, p[0]);
+        s.write(row, 3, p[1]);
+        s.write(row, 4, p[0] + 2 * p[1]);
+        ++row;
+    }
+    draw_contours(wb, s, 4);
+    Pixels px = decode_png(wb.find("Contours_N")->images()[0].png);
+    // The axes span pixels 80..608 across and 60..540 down.
+    EXPECT_EQ(px.at(555, 110), (std::array<int, 3>{255, 255, 255})) << "near (9, 9), beyond the hull";
+    EXPECT_NE(px.at(110, 510), (std::array<int, 3>{255, 255, 255})) << "near (0.5, 0.5), inside the hull";
+}
+
 // A header drawn twice keeps both drawings: each image holds its own call's bytes.
 TEST(DrawContours, SecondDrawingOfAHeaderAddsItsOwnImage) {
     TempWorkingDir dir;
