@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -141,16 +142,26 @@ TEST(Faults, AServerKilledInTheMiddleOfAStageEndsThatTaskAndDropsTheRest) {
     std::string log = testing::TempDir() + "faults_killed_" + std::to_string(getpid()) + ".jsonl";
     Program standin = start_standin(log);
     std::thread killer;
+    std::atomic<bool> stage_ended{false};
     Report report;
     auto lines = run_lines(base_options(standin.port), report, [&](const std::string& task, bool starting) {
-        if (!starting || task != "create_raft_pile") return;
+        if (task != "create_raft_pile") return;
+        if (!starting) {
+            // Under load the killer may not have run yet: kill now, before
+            // the next stage's first call, so the kill never lands later.
+            stage_ended = true;
+            if (killer.joinable()) killer.join();
+            return;
+        }
         // Killed once the pile stage has made a few calls of its own.
         std::size_t at_start = lines_in(log);
         killer = std::thread([&, at_start] {
-            auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (lines_in(log) < at_start + 5 && std::chrono::steady_clock::now() < give_up)
+            while (lines_in(log) < at_start + 5 && !stage_ended)
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             kill(standin.pid, SIGKILL);
+            // Dead, sockets closed, still unreaped: the waitpid below reaps it.
+            siginfo_t info{};
+            waitid(P_PID, static_cast<id_t>(standin.pid), &info, WEXITED | WNOWAIT);
         });
     });
     if (killer.joinable()) killer.join();
