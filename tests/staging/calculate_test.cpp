@@ -94,12 +94,16 @@ TEST(RunYourModel, FailuresEndTheTaskWithTheEventsSentSoFar) {
 TEST(RunYourModel, WaitsForACalculationLongerThanTheCallLimit) {
     const std::string password = "calc-wait-password";
     halvora::standin::StandIn server(password);
-    halvora::tervano::ConnectOptions options;
-    options.read_timeout = std::chrono::milliseconds(50);
-    auto [s_i, global] = halvora::tervano::new_server("127.0.0.1", server.port(), password, options);
-    g_i = global;
+    // Meshing under a sanitizer and a loaded machine can outlast any short
+    // limit, so the model is staged on a connection with the default one.
+    g_i = halvora::tervano::new_server("127.0.0.1", server.port(), password).second;
     stage(1);
-    server.set_calculation_time(std::chrono::milliseconds(400));
+    // The limit only has to stay well above an ordinary call and well below
+    // the calculation.
+    halvora::tervano::ConnectOptions options;
+    options.read_timeout = std::chrono::seconds(1);
+    g_i = halvora::tervano::new_server("127.0.0.1", server.port(), password, options).second;
+    server.set_calculation_time(std::chrono::seconds(3));
     // An ordinary call gives up at the limit...
     try {
         g_i.call("calculate");
