@@ -213,7 +213,14 @@ TEST(Http, ALongFirstCallOnAFreshConnectionKeepsItsSlot) {
             return std::string(e.reason() == tervano::TervanoError::Reason::timeout ? "timeout" : e.what());
         }
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The crowd comes once the call is held, its MAC checked.
+    auto held = [&] {
+        for (const auto& r : server.call_log())
+            if (r.name == "gotomesh") return true;
+        return false;
+    };
+    while (!held() && outcome.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::vector<std::unique_ptr<Raw>> crowd;
     for (int i = 0; i < 100; ++i) crowd.push_back(std::make_unique<Raw>(server.port()));
     EXPECT_EQ(outcome.get(), "timeout");
