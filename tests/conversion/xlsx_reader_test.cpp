@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "conversion/xlsx.h"
@@ -280,6 +281,8 @@ TEST(XlsxReader, DamagedPartsGiveWorkbookErrorsOnly) {
         parts.emplace_back(fs::relative(entry.path(), root).generic_string(), content);
     }
     ASSERT_GE(parts.size(), 6u);
+    // Directory order differs between file systems; the damage must not.
+    std::sort(parts.begin(), parts.end());
 
     ScratchDir dir;
     std::uint32_t seed = 12345;
