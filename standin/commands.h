@@ -17,8 +17,11 @@
 // each, with its property table; the command, its place in the Materials
 // collection and what setmaterial accepts all follow from it.
 //
-// tests/standin/commands_test.cpp checks that no two rows share a target and
-// a name.
+// The Output server has a table of its own, of the same rows over its view of
+// the results (OutputGlobal::commands(), output_commands.cpp).
+//
+// tests/standin/commands_test.cpp checks that no two rows of either table
+// share a target and a name.
 #pragma once
 
 #include <functional>
@@ -87,15 +90,19 @@ struct Call {
     std::vector<std::uint64_t> items;  // called on a collection: its items
 };
 
-using Handler = std::function<Value(Project&, const Call&)>;
-
-struct Command {
+// One command; Context is what its handler works on: the Input Project, or
+// the Output server (OutputGlobal, output.h) for the rows of its own table.
+template <typename Context>
+struct Row {
     std::string target;       // kGlobal, kServer, kSoilContour, an object type, kAnyObject
     std::string name;
     std::vector<Mode> modes;  // empty: every mode
     Signature args;
-    Handler run;
+    std::function<Value(Context&, const Call&)> run;
 };
+
+using Handler = std::function<Value(Project&, const Call&)>;
+using Command = Row<Project>;
 
 // A collection of the Input global, a live view over objects of these types
 // in creation order.

@@ -9,7 +9,7 @@ namespace {
 
 constexpr const char* kCollPrefix = "out:coll:";
 constexpr const char* kNamePrefix = "out:name:";
-constexpr const char* kTypesId = "out:ResultTypes";
+constexpr const char* kTypesId = kResultTypesId;
 
 struct ResultGroup {
     const char* name;
@@ -152,47 +152,25 @@ const ElasticModel& OutputGlobal::model(const ObjectInfo& phase) {
     return *slot;
 }
 
+Call OutputGlobal::checked_call(const OutputCommand& row, const std::vector<Value>& args) const {
+    const auto& params = row.args.params;
+    if (args.size() != params.size())
+        throw CallError(row.name + " takes " +
+                        (params.empty() ? std::string("no arguments")
+                                        : std::to_string(params.size()) + " arguments (" + row.args.shape + ")") +
+                        ", got " + std::to_string(args.size()));
+    for (std::size_t i = 0; i < args.size(); ++i)
+        if (params[i].kind == ArgKind::object) object_arg(args[i], row.name, i, params[i].type);
+    return Call{row.name, args, {}, nullptr};
+}
+
 Value OutputGlobal::call(const std::string& target, const std::string& name, const std::vector<Value>& args) {
-    if (target != "g") throw CallError(display_name(target) + " has no command '" + name + "' on TERVANO Output");
-    if (name == "close") {
-        if (!args.empty()) throw CallError("close takes no arguments, got " + std::to_string(args.size()));
-        closed_ = true;
-        return {};
-    }
-    if (name == "getresults") {
-        if (args.size() != 4)
-            throw CallError("getresults takes 4 arguments (object, phase, result type, \"node\"), got " +
-                            std::to_string(args.size()));
-        ObjectInfo pile = object_arg(args[0], name, 0, "EmbeddedBeam");
-        ObjectInfo phase = object_arg(args[1], name, 1, "Phase");
-        std::string quantity = result_type_arg(args[2], name, 2, "EmbeddedBeam");
-        if (args[3] != Value("node")) throw CallError("getresults: argument 4 must be \"node\", got " + args[3].text());
-        std::vector<Value> out;
-        for (double v : model(phase).pile(pile.id, quantity)) out.emplace_back(v);
-        return out;
-    }
-    if (name == "getsingleresult") {
-        if (args.size() != 4)
-            throw CallError("getsingleresult takes 4 arguments (phase, result type, (x, y, z), a truth value), got " +
-                            std::to_string(args.size()));
-        ObjectInfo phase = object_arg(args[0], name, 0, "Phase");
-        if (args[2].kind() != Value::Kind::list || args[2].as_list().size() != 3 ||
-            !std::all_of(args[2].as_list().begin(), args[2].as_list().end(), [](const Value& v) { return v.is_number(); }))
-            throw CallError("getsingleresult: argument 3 must be (x, y, z), got " + args[2].text());
-        if (args[3].kind() != Value::Kind::boolean)
-            throw CallError("getsingleresult: argument 4 must be a truth value, got " + args[3].text());
-        double x = args[2].as_list()[0].as_number(), y = args[2].as_list()[1].as_number();
-        const std::string id = args[1].kind() == Value::Kind::object ? args[1].as_object().id : std::string();
-        const ElasticModel& m = model(phase);
-        if (id == std::string(kTypesId) + ".Soil.Uz") return Value(m.soil_uz(x, y));
-        if (id == std::string(kTypesId) + ".Soil.Ux" || id == std::string(kTypesId) + ".Soil.Uy") return Value(0.0);
-        if (id == std::string(kTypesId) + ".Interface.InterfaceEffectiveNormalStress")
-            return Value(m.interface_stress(x, y));
-        if (id == std::string(kTypesId) + ".Plate.M11") return Value(m.plate_m11(x, y));
-        if (id == std::string(kTypesId) + ".Plate.M22") return Value(m.plate_m22(x, y));
-        throw CallError("getsingleresult: argument 2 must be a soil, interface or plate result type, got " +
-                        args[1].text());
-    }
+    const auto& rows = commands();
+    auto row = std::find_if(rows.begin(), rows.end(),
+                            [&](const OutputCommand& r) { return r.target == target && r.name == name; });
+    if (row != rows.end()) return row->run(*this, checked_call(*row, args));
+    if (target != kOutputGlobal)
+        throw CallError(display_name(target) + " has no command '" + name + "' on TERVANO Output");
     throw CallError("TERVANO Output has no command '" + name + "'");
 }
 

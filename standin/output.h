@@ -8,15 +8,25 @@
 #include <string>
 #include <vector>
 
+#include "standin/commands.h"
 #include "standin/results_model.h"
 #include "standin/standin.h"
 
 namespace halvora::standin::detail {
 
-class Project;
+class OutputGlobal;
+using OutputCommand = Row<OutputGlobal>;
+
+// Where Output commands are called: its global, g_o.
+inline constexpr const char* kOutputGlobal = "g";
+// The id of g_o.ResultTypes; a result type's id is <this>.<group>.<name>.
+inline constexpr const char* kResultTypesId = "out:ResultTypes";
 
 class OutputGlobal {
 public:
+    // The Output server's command table (output_commands.cpp).
+    static const std::vector<OutputCommand>& commands();
+
     OutputGlobal(const Project& project, ElasticModel::Activity active) : project_(project), active_(std::move(active)) {}
 
     Value get(const std::string& target, const std::string& name);
@@ -33,6 +43,8 @@ public:
 
 private:
     std::vector<ObjectInfo> collection(const std::string& id) const;
+    // Checks the call against its row: the count, then the object arguments.
+    Call checked_call(const OutputCommand& row, const std::vector<Value>& args) const;
     const ElasticModel& model(const ObjectInfo& phase);
     ObjectInfo object_arg(const Value& v, const std::string& command, std::size_t pos, const char* type) const;
     std::string result_type_arg(const Value& v, const std::string& command, std::size_t pos, const char* group) const;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "standin/commands.h"
+#include "standin/output.h"
 
 namespace halvora::standin::detail {
 namespace {
@@ -26,6 +27,14 @@ TEST(CommandTable, RowsAreUniqueAndEveryMaterialKindHasItsCommandAndCollection) 
         EXPECT_NE(find_command(kGlobal, kind.command, false), nullptr) << kind.command;
         EXPECT_NE(std::find(materials->types.begin(), materials->types.end(), kind.type), materials->types.end())
             << kind.type;
+    }
+}
+
+TEST(CommandTable, OutputRowsAreUnique) {
+    std::set<std::pair<std::string, std::string>> seen;
+    for (const auto& row : OutputGlobal::commands()) {
+        EXPECT_TRUE(seen.insert({row.target, row.name}).second) << "two Output rows for " << row.target << "." << row.name;
+        EXPECT_TRUE(row.run) << row.target << "." << row.name << " has no handler";
     }
 }
 
