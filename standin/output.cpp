@@ -161,7 +161,7 @@ Call OutputGlobal::checked_call(const OutputCommand& row, const std::vector<Valu
                         ", got " + std::to_string(args.size()));
     for (std::size_t i = 0; i < args.size(); ++i)
         if (params[i].kind == ArgKind::object) object_arg(args[i], row.name, i, params[i].type);
-    return Call{row.name, args, {}, nullptr};
+    return Call{row.name, args, {}, nullptr, {}};
 }
 
 Value OutputGlobal::call(const std::string& target, const std::string& name, const std::vector<Value>& args) {
