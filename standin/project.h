@@ -116,8 +116,11 @@ public:
     void place_after(std::uint64_t num, std::uint64_t after);
     // Whether the named object is active in the named phase (StandIn::active).
     std::optional<bool> active_in(std::string_view object, std::string_view phase) const;
+    std::optional<bool> active_in_by_id(const std::string& object_id, const std::string& phase_id) const;
 
 private:
+    std::optional<bool> activity_of(const Object* object, const Object* phase) const;
+
     struct Collection {
         std::string name;
         std::vector<std::uint64_t> items;

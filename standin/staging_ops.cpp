@@ -563,6 +563,17 @@ std::optional<bool> Project::active_in(std::string_view object, std::string_view
         if (!o && x.name == object && x.type != "Phase") o = &x;
         if (!ph && x.name == phase && x.type == "Phase") ph = &x;
     }
+    return activity_of(o, ph);
+}
+
+// By id, so a results model over millions of objects stays linear.
+std::optional<bool> Project::active_in_by_id(const std::string& object_id, const std::string& phase_id) const {
+    const Object* o = find(object_id);
+    const Object* ph = find(phase_id);
+    return activity_of(o && o->type != "Phase" ? o : nullptr, ph && ph->type == "Phase" ? ph : nullptr);
+}
+
+std::optional<bool> Project::activity_of(const Object* o, const Object* ph) const {
     if (!o || !ph) return std::nullopt;
     while (ph) {
         if (auto it = staging_.activity.find({o->num, ph->num}); it != staging_.activity.end()) return it->second;

@@ -347,7 +347,7 @@ struct StandIn::Impl {
         out.http = std::make_unique<detail::HttpServer>(handlers_for(outputs.size() + 1));
         out.port = out.http->bind(0);
         out.global = std::make_unique<detail::OutputGlobal>(
-            project, [this](const ObjectInfo& o, const ObjectInfo& phase) { return project.active_in(o.name, phase.name); });
+            project, [this](const ObjectInfo& o, const ObjectInfo& phase) { return project.active_in_by_id(o.id, phase.id); });
         out.http->start();
         outputs.push_back(std::move(out));
         return Value(static_cast<std::int64_t>(outputs.back().port));
