@@ -331,33 +331,30 @@ bool HttpServer::serve_one(int fd, Connection& conn, std::string& buf) {
     bool have_length = false;
     std::size_t length = 0;
     std::size_t pos = line_end == std::string_view::npos ? head.size() : line_end + 2;
-    while (pos < head.size()) {
-        std::size_t next = head.find("\r\n", pos);
-        if (next == std::string_view::npos) next = head.size();
-        std::string_view h = head.substr(pos, next - pos);
-        pos = next + 2;
-        std::size_t colon = h.find(':');
-        if (colon == std::string_view::npos) {
+    const bool head_ok = wire::for_each_header(
+        head, pos,
+        [&](std::string name, std::string_view value) {
+            if (name == "content-length") {
+                auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
+                if (ec != std::errc() || p != value.data() + value.size() || have_length) {
+                    send_all(fd, render(refusal(400, "Bad Content-Length"), true));
+                    return false;
+                }
+                have_length = true;
+            } else if (name == "transfer-encoding") {
+                send_all(fd, render(refusal(501, "Transfer-Encoding is not supported"), true));
+                return false;
+            } else if (name == "connection") {
+                close_after = wire::lower_ascii(value) == "close";
+            }
+            req.headers.emplace_back(std::move(name), std::string(value));
+            return true;
+        },
+        [&] {
             send_all(fd, render(refusal(400, "Malformed header"), true));
             return false;
-        }
-        std::string name = wire::lower_ascii(wire::trim_header(h.substr(0, colon)));
-        std::string_view value = wire::trim_header(h.substr(colon + 1));
-        if (name == "content-length") {
-            auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
-            if (ec != std::errc() || p != value.data() + value.size() || have_length) {
-                send_all(fd, render(refusal(400, "Bad Content-Length"), true));
-                return false;
-            }
-            have_length = true;
-        } else if (name == "transfer-encoding") {
-            send_all(fd, render(refusal(501, "Transfer-Encoding is not supported"), true));
-            return false;
-        } else if (name == "connection") {
-            close_after = wire::lower_ascii(value) == "close";
-        }
-        req.headers.emplace_back(std::move(name), std::string(value));
-    }
+        });
+    if (!head_ok) return false;
     std::size_t body_start = end + 4;
 
     // Refusals from here on know the request, so they can be authenticated.

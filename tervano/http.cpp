@@ -171,27 +171,24 @@ HttpReply HttpConnection::read_reply(Clock::time_point deadline) {
     bool have_length = false, close_after = false;
     std::size_t length = 0;
     std::size_t pos = line_end == std::string_view::npos ? head.size() : line_end + 2;
-    while (pos < head.size()) {
-        std::size_t next = head.find("\r\n", pos);
-        if (next == std::string_view::npos) next = head.size();
-        std::string_view line = head.substr(pos, next - pos);
-        pos = next + 2;
-        std::size_t colon = line.find(':');
-        if (colon == std::string_view::npos) continue;
-        std::string name = wire::lower_ascii(wire::trim_header(line.substr(0, colon)));
-        std::string_view value = wire::trim_header(line.substr(colon + 1));
-        if (name == "content-length") {
-            auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
-            if (ec != std::errc() || p != value.data() + value.size() || length > kMaxBodyBytes)
-                throw HttpFailure(HttpFailure::Kind::broken, "bad Content-Length");
-            have_length = true;
-        } else if (name == "transfer-encoding") {
-            throw HttpFailure(HttpFailure::Kind::broken, "unsupported Transfer-Encoding");
-        } else if (name == "connection" && wire::lower_ascii(value) == "close") {
-            close_after = true;
-        }
-        reply.headers.emplace_back(std::move(name), std::string(value));
-    }
+    // A reply's line without a colon is passed over.
+    wire::for_each_header(
+        head, pos,
+        [&](std::string name, std::string_view value) {
+            if (name == "content-length") {
+                auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
+                if (ec != std::errc() || p != value.data() + value.size() || length > kMaxBodyBytes)
+                    throw HttpFailure(HttpFailure::Kind::broken, "bad Content-Length");
+                have_length = true;
+            } else if (name == "transfer-encoding") {
+                throw HttpFailure(HttpFailure::Kind::broken, "unsupported Transfer-Encoding");
+            } else if (name == "connection" && wire::lower_ascii(value) == "close") {
+                close_after = true;
+            }
+            reply.headers.emplace_back(std::move(name), std::string(value));
+            return true;
+        },
+        [] { return true; });
     if (!have_length) throw HttpFailure(HttpFailure::Kind::broken, "reply without Content-Length");
     std::size_t body_start = end + 4;
     while (in_.size() < body_start + length) fill(deadline);

@@ -25,6 +25,28 @@ inline constexpr const char* kJsonType = "application/json";
 std::string lower_ascii(std::string_view s);
 std::string_view trim_header(std::string_view s);
 
+// Walks the header lines of an HTTP head from `pos` (just past the first
+// line): on_field(name folded to lower case, value), both trimmed, for each
+// line with a colon, on_malformed() for one without. Stops and returns false
+// as soon as either returns false. One walk for both ends of the protocol.
+template <class OnField, class OnMalformed>
+bool for_each_header(std::string_view head, std::size_t pos, OnField&& on_field, OnMalformed&& on_malformed) {
+    while (pos < head.size()) {
+        std::size_t next = head.find("\r\n", pos);
+        if (next == std::string_view::npos) next = head.size();
+        std::string_view line = head.substr(pos, next - pos);
+        pos = next + 2;
+        std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos) {
+            if (!on_malformed()) return false;
+            continue;
+        }
+        if (!on_field(lower_ascii(trim_header(line.substr(0, colon))), trim_header(line.substr(colon + 1))))
+            return false;
+    }
+    return true;
+}
+
 // Lowercase hex of n bytes from the system's random source; throws if it fails.
 std::string random_hex(std::size_t bytes);
 
