@@ -77,6 +77,27 @@ std::optional<std::any> window_value(const std::string& key, const WindowRead& v
     throw std::logic_error("the stage table names an unknown window value '" + key + "'");
 }
 
+// Whether a ticked stage hands the load factors to its task.
+bool takes_load_factors(const WindowRead& values) {
+    for (const StageRow& row : stage_rows()) {
+        if (!values.is_checked(row.checkbox_key)) continue;
+        for (const StageInput& input : row.inputs)
+            if (input.source == StageInput::Source::window && input.key == "LD_factors") return true;
+    }
+    return false;
+}
+
+// Prints one line for each factor that does not read as a number.
+bool all_numbers(const OrderedMap<std::string, std::string>& factors) {
+    bool all = true;
+    for (const auto& [pattern, factor] : factors) {
+        if (text::parse_number(factor)) continue;
+        print_line("The " + pattern + " factor must be a number, not '" + factor + "'.");
+        all = false;
+    }
+    return all;
+}
+
 }  // namespace
 
 TaskFunction unavailable_stage(const std::string& task_name) {
@@ -143,16 +164,20 @@ std::optional<ConvertPress> handle_convert(const WindowRead& values, MainState& 
     }
 
     // Rebuilt from the current rows, so patterns of an earlier file never keep a stale factor.
-    state.LD_factors.clear();
+    OrderedMap<std::string, std::string> factors;
     if (state.scan) {
         std::size_t i = 0;
         for (const auto& [key, row] : state.scan->data_layout) {
             // Rows past the tab's ten have no input: they keep the scanned factor.
             std::string factor = i < kFactorRows ? values.text(key) : row.second;
-            state.LD_factors.insert_or_assign(row.first, std::move(factor));
+            factors.insert_or_assign(row.first, std::move(factor));
             ++i;
         }
     }
+    // The conversion leaves out every load it cannot factor and still succeeds,
+    // so a factor that is no number is refused before anything runs.
+    if (takes_load_factors(values) && !all_numbers(factors)) return std::nullopt;
+    state.LD_factors = std::move(factors);
 
     const StageTable& stages = seams.stages;
     for (const StageRow& row : stage_rows()) {

@@ -75,7 +75,8 @@ struct Convert {
 TEST(Convert, AllStagesBuildSeventeenEntriesInOrderWithTheirPrerequisites) {
     Convert c;
     c.state.scan = scan_with_rows(1);
-    c.run(press_all({{"-PASSWORD-", "pw"}, {"-ETABS-", "m.e2k"}, {"-PILE_LOC-", "g.xlsx"}, {"-BASE-", "-3"}}));
+    c.run(press_all({{"-PASSWORD-", "pw"}, {"-ETABS-", "m.e2k"}, {"-PILE_LOC-", "g.xlsx"}, {"-BASE-", "-3"},
+                     {"-1-", "1"}}));
     ASSERT_TRUE(c.result);
     std::vector<std::pair<std::string, std::set<std::string>>> got;
     for (const auto& t : c.result->tasks) got.emplace_back(t.task_name, t.prerequisites);
@@ -164,9 +165,9 @@ TEST(Convert, StoredPasswordReplacesTheTypedOne) {
 TEST(Convert, LoadFactorsAreRebuiltFromTheCurrentRows) {
     Convert c;
     c.state.scan = scan_with_rows(2);
-    c.run(press({}, {{"-PASSWORD-", "pw"}, {"-1-", "1.5"}, {"-2-", "abc"}}));
+    c.run(press({}, {{"-PASSWORD-", "pw"}, {"-1-", "1.5"}, {"-2-", " -2e1 "}}));
     EXPECT_THAT(c.state.LD_factors, ElementsAre(std::pair<std::string, std::string>{"P1", "1.5"},
-                                                std::pair<std::string, std::string>{"P2", "abc"}));
+                                                std::pair<std::string, std::string>{"P2", " -2e1 "}));
 
     // A second file with other patterns: the first file's patterns are gone.
     c.state.scan = scan_with_rows(0);
@@ -177,6 +178,37 @@ TEST(Convert, LoadFactorsAreRebuiltFromTheCurrentRows) {
     // A failed password check leaves them as they were.
     c.run(press({}, {}));
     EXPECT_EQ(c.state.LD_factors.size(), 1u);
+}
+
+TEST(Convert, AFactorThatIsNoNumberEndsAPressThatParses) {
+    const std::string parse_texts[][2] = {{"-PASSWORD-", "pw"}, {"-ETABS-", "m.e2k"}, {"-BASE-", "-3"}};
+    auto parse_press = [&](std::set<std::string> ticked, std::map<std::string, std::string> factors) {
+        for (const auto& [key, text] : parse_texts) factors[key] = text;
+        return press(std::move(ticked), std::move(factors));
+    };
+    Convert c;
+    c.state.scan = scan_with_rows(2);
+    c.run(parse_press({"-PARSE_ETABS-"}, {{"-1-", "1.35"}, {"-2-", "1.5"}}));
+    ASSERT_TRUE(c.result);
+    const auto stored = c.state.LD_factors;
+    const std::optional<double> base = c.state.base_bottom;
+
+    // A decimal comma, a word and an emptied row; dummy rows (here -3-) are never read.
+    auto lines = c.run(parse_press({"-PARSE_ETABS-", "-CREATE_BEAMS-"},
+                                   {{"-1-", "1,35"}, {"-2-", ""}, {"-3-", "abc"}, {"-BASE-", "-9"}}));
+    EXPECT_FALSE(c.result);
+    EXPECT_THAT(lines, ElementsAre("The P1 factor must be a number, not '1,35'.",
+                                   "The P2 factor must be a number, not ''."));
+    EXPECT_EQ(c.state.LD_factors, stored);
+    EXPECT_EQ(c.state.base_bottom, base);
+
+    lines = c.run(parse_press({"-PARSE_ETABS-"}, {{"-1-", "abc"}, {"-2-", "2"}}));
+    EXPECT_THAT(lines, ElementsAre("The P1 factor must be a number, not 'abc'."));
+
+    // A press that does not convert takes the rows as typed.
+    c.run(parse_press({"-CREATE_BEAMS-"}, {{"-1-", "abc"}, {"-2-", "2"}}));
+    ASSERT_TRUE(c.result);
+    EXPECT_EQ(c.state.LD_factors.at("P1"), "abc");
 }
 
 TEST(Convert, RowsBeyondTheTenthKeepTheirScannedFactors) {
