@@ -22,11 +22,16 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <fstream>
+#include <utility>
 
 namespace halvora::shell {
 
 namespace {
+
+// The width a label's declared size gives it, in pixels.
+constexpr const char* kFloorWidth = "halvora_floor_width";
 
 QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -70,6 +75,8 @@ int QtWindow::char_width() const { return fontMetrics().averageCharWidth(); }
 
 QVBoxLayout* QtWindow::build(const Layout& layout) {
     auto* rows = new QVBoxLayout;
+    // Labels of one declared width in one layout stand in a column.
+    auto outer = std::exchange(columns_being_built_, {});
     for (const Row& row : layout) {
         auto* line = new QHBoxLayout;
         last_input_ = nullptr;
@@ -77,7 +84,18 @@ QVBoxLayout* QtWindow::build(const Layout& layout) {
         line->addStretch(1);
         rows->addLayout(line);
     }
+    columns_being_built_ = std::move(outer);
     return rows;
+}
+
+void QtWindow::fit_column(std::size_t column) {
+    // A label's size hint is at least its minimum: back to the floor first.
+    int width = 0;
+    for (QLabel* label : label_columns_[column]) {
+        label->setMinimumWidth(label->property(kFloorWidth).toInt());
+        width = std::max(width, label->sizeHint().width());
+    }
+    for (QLabel* label : label_columns_[column]) label->setMinimumWidth(width);
 }
 
 QWidget* QtWindow::build(const Element& e) {
@@ -89,8 +107,16 @@ QWidget* QtWindow::build(const Element& e) {
             if (!e.font.empty()) label->setFont(font_from(e.font, label->font()));
             if (e.justification == "center") label->setAlignment(Qt::AlignCenter);
             if (e.width > 0) {
+                // The declared size is a floor, in the label's own font: a longer
+                // text widens it, and its column with it (fit_column).
                 QFontMetrics fm(label->font());
-                label->setFixedSize(e.width * fm.averageCharWidth() + 4, e.height * fm.lineSpacing() + 4);
+                label->setMinimumSize(e.width * fm.averageCharWidth() + 4, e.height * fm.lineSpacing() + 4);
+                label->setProperty(kFloorWidth, label->minimumWidth());
+                auto [column, fresh] = columns_being_built_.try_emplace(e.width, label_columns_.size());
+                if (fresh) label_columns_.emplace_back();
+                label_columns_[column->second].push_back(label);
+                label_column_[label] = column->second;
+                fit_column(column->second);
             }
             widget = label;
             break;
@@ -256,7 +282,10 @@ QWidget* QtWindow::element(const std::string& key) const {
 void QtWindow::set_text(std::string_view key, std::string_view text) {
     QWidget* widget = element(std::string(key));
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->setText(qs(text));
-    else if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(qs(text));
+    else if (auto* label = qobject_cast<QLabel*>(widget)) {
+        label->setText(qs(text));
+        if (auto it = label_column_.find(label); it != label_column_.end()) fit_column(it->second);
+    }
     else if (auto* box = qobject_cast<QCheckBox*>(widget)) box->setText(qs(text));
 }
 

@@ -11,11 +11,13 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shell/layout.h"
 #include "shell/shell.h"
 
 class QPlainTextEdit;
+class QLabel;
 class QLineEdit;
 class QVBoxLayout;
 class QCloseEvent;
@@ -68,10 +70,15 @@ private:
     std::optional<Pending> take();
     WindowRead snapshot() const;
     int char_width() const;
+    // Widens every label of the column to its floor or its widest text.
+    void fit_column(std::size_t column);
 
     std::map<std::string, QWidget*> elements_;
     QPlainTextEdit* output_ = nullptr;
     QLineEdit* last_input_ = nullptr;  // where a file picker in the same row writes
+    std::vector<std::vector<QLabel*>> label_columns_;
+    std::map<const QLabel*, std::size_t> label_column_;
+    std::map<int, std::size_t> columns_being_built_;  // declared width -> column, in the layout being built
     std::function<std::string()> chooser_;
     std::mutex mutex_;
     std::deque<Pending> pending_;

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -15,6 +16,7 @@
 
 #include <future>
 #include <iostream>
+#include <set>
 #include <thread>
 
 #include "shell/layout.h"
@@ -151,6 +153,42 @@ TEST(QtWindow, ElementsTakeTextsValuesAndColours) {
               QColor(Qt::blue));
     // Setting a value must not raise "-BASE-" or any other event.
     EXPECT_TRUE(drain(*w).empty());
+}
+
+// Whether the label shows its whole text inside the window, in its own font.
+void expect_whole(QtWindow& w, const std::string& key) {
+    auto* label = get<QLabel>(w, key);
+    QApplication::processEvents();
+    w.layout()->activate();
+    const int needed = QFontMetrics(label->font()).horizontalAdvance(label->text());
+    EXPECT_GE(label->contentsRect().width(), needed) << key << ": " << label->text().toStdString();
+    EXPECT_LE(label->mapTo(&w, QPoint(label->width(), 0)).x(), w.width()) << key;
+}
+
+TEST(QtWindow, LabelsAndTheCaptionShowTheirWholeText) {
+    auto w = open_window();
+    auto* tabs = w->findChildren<QTabWidget*>().at(0);
+    const int floor = get<QLabel>(*w, "-TEXT1-")->minimumWidth();
+    for (const char* caption : {"Converting all etabs data to TERVANO 3D data ...Done!",
+                                "Importing Slabs/Walls surfaces to TERVANO...", "Info:"}) {
+        w->set_text("-TEXT1-", caption);
+        expect_whole(*w, "-TEXT1-");
+    }
+    // A short caption keeps the declared width.
+    EXPECT_EQ(get<QLabel>(*w, "-TEXT1-")->minimumWidth(), floor);
+
+    tabs->setCurrentIndex(1);
+    w->set_text("-1-text-", "DEAD Factor");
+    w->set_text("-2-text-", "A_LONG_PATTERN_NAME Factor");
+    for (int i = 3; i <= 10; ++i) w->set_text("-" + std::to_string(i) + "-text-", "Dummy Factor");
+    std::set<int> widths;
+    for (int i = 1; i <= 10; ++i) {
+        const std::string key = "-" + std::to_string(i) + "-text-";
+        expect_whole(*w, key);
+        widths.insert(get<QLabel>(*w, key)->width());
+    }
+    // One column: the factor inputs stay aligned.
+    EXPECT_EQ(widths.size(), 1u);
 }
 
 TEST(QtWindow, PostsFromAWorkerArriveInOrderWithTheirPayload) {
