@@ -3,12 +3,15 @@
 #include <plplot.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <stdexcept>
+#include <string>
+#include <system_error>
 
 namespace halvora::results {
 namespace {
@@ -117,6 +120,100 @@ std::vector<double> locator_ticks(double vmin, double vmax) {
     return ticks;
 }
 
+// A tick step of 1, 2 or 5 times a power of ten, at most max_intervals over span.
+double tick_step(double span, int max_intervals) {
+    if (!(span > 0) || !std::isfinite(span)) return 1;
+    const double raw = span / max_intervals;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0})
+        if (m * power >= raw * (1 - 1e-12)) return m * power;
+    return 10 * power;
+}
+
+// The fewest decimals that write every multiple of step exactly enough to
+// tell its neighbours apart.
+int tick_decimals(double step) {
+    for (int d = 0; d < 17; ++d) {
+        double scaled = step * std::pow(10.0, d);
+        if (std::fabs(scaled - std::round(scaled)) <= 1e-6 * scaled) return d;
+    }
+    return 17;
+}
+
+// A plain decimal with the given decimals, never "-0".
+std::string decimal_text(double value, int decimals) {
+    char buf[400];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    std::string s = ec == std::errc() ? std::string(buf, end) : std::string("?");
+    if (s.front() == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
+    return s;
+}
+
+// A value by itself, with six significant digits at most, as a plain decimal.
+std::string significant_text(double value) {
+    if (value == 0 || !std::isfinite(value)) return decimal_text(value, 0);
+    int decimals = std::max(0, 5 - static_cast<int>(std::floor(std::log10(std::fabs(value)))));
+    std::string s = decimal_text(value, decimals);
+    if (s.find('.') != std::string::npos) {
+        s.erase(s.find_last_not_of('0') + 1);
+        if (s.back() == '.') s.pop_back();
+    }
+    return s;
+}
+
+// One axis's ticks: their step and how many decimals their labels take.
+struct AxisTicks {
+    double step = 1;
+    int decimals = 0;
+};
+
+// Ticks over [lo, hi] with at most max_intervals steps between them, fewer
+// when a label would be wider than the room between two ticks (room_chars).
+AxisTicks axis_ticks(double lo, double hi, int max_intervals, double room_chars = 0) {
+    AxisTicks t;
+    for (int n = max_intervals; n >= 1; --n) {
+        t.step = tick_step(hi - lo, n);
+        t.decimals = tick_decimals(t.step);
+        if (room_chars <= 0) return t;
+        std::size_t widest = std::max(decimal_text(lo, t.decimals).size(), decimal_text(hi, t.decimals).size());
+        double intervals = (hi - lo) / t.step;
+        if (static_cast<double>(widest + 2) * intervals <= room_chars) return t;
+    }
+    return t;
+}
+
+}  // namespace
+
+std::vector<std::string> tick_labels(double lo, double hi, int max_intervals, double room_chars) {
+    const AxisTicks t = axis_ticks(lo, hi, max_intervals, room_chars);
+    std::vector<std::string> labels;
+    const double slack = 1e-9 * t.step;
+    for (double k = std::ceil((lo - slack) / t.step); k * t.step <= hi + slack; k += 1) {
+        double value = k * t.step;
+        labels.push_back(decimal_text(std::fabs(value) < slack ? 0 : value, t.decimals));
+    }
+    return labels;
+}
+
+namespace {
+
+struct LabelForm {
+    AxisTicks x, y;
+};
+
+// Tick labels as plain decimals: no separate multiplier, no exponent.
+void plain_label(PLINT axis, PLFLT value, char* label, PLINT length, PLPointer data) {
+    const auto& form = *static_cast<const LabelForm*>(data);
+    const AxisTicks& t = axis == PL_Y_AXIS ? form.y : form.x;
+    if (std::fabs(value) < 1e-9 * t.step) value = 0;
+    std::snprintf(label, static_cast<std::size_t>(length), "%s", decimal_text(value, t.decimals).c_str());
+}
+
+// The label font: its character height in pixels at 800 x 600, and a digit's
+// width in character heights.
+constexpr double kCharPixels = 12.4;
+constexpr double kDigitWidth = 0.7;
+
 std::mutex plot_mutex;
 std::string plot_abort_message;
 void on_plot_abort(const char* message) { plot_abort_message = message ? message : "unknown error"; }
@@ -212,14 +309,23 @@ std::string plot_contours(const Grid& grid, const std::vector<double>& levels, c
         return (p + 0.5) / 256;
     };
 
-    plvpor(0.10, 0.76, 0.10, 0.90);
+
+    LabelForm plan{axis_ticks(xmin, xmax, kPlanIntervals, kAxisWidthChars),
+                   axis_ticks(ymin, ymax, kPlanIntervals + 2)};
+    // Long Y labels (far from the origin) push the axis title, and the axes, right.
+    const std::size_t y_chars =
+        std::max(decimal_text(ymin, plan.y.decimals).size(), decimal_text(ymax, plan.y.decimals).size());
+    const double y_title = std::max(5.0, 2.0 + kDigitWidth * static_cast<double>(y_chars));
+    plvpor(std::max(0.10, (y_title + 1.0) * kCharPixels / 800), 0.76, 0.10, 0.90);
     plwind(xmin, xmax, ymin, ymax);
     for (std::size_t i = 0; i + 1 < levels.size(); ++i)
         plshade(rows.data(), static_cast<PLINT>(grid.nx), static_cast<PLINT>(grid.ny), nullptr, xmin, xmax, ymin,
                 ymax, levels[i], levels[i + 1], 1, band_colour(i), 1, 0, 0, 0, 0, plfill, 1, nullptr, nullptr);
     plcol0(1);  // shading leaves its own colour current
-    plbox("bcnst", 0, 0, "bcnstv", 0, 0);
-    pllab(plot_text(text.x_label).c_str(), plot_text(text.y_label).c_str(), plot_text(text.title).c_str());
+    plslabelfunc(plain_label, &plan);
+    plbox("bcnsto", plan.x.step, 0, "bcnstvo", plan.y.step, 0);
+    pllab(plot_text(text.x_label).c_str(), "", plot_text(text.title).c_str());
+    plmtex("l", y_title, 0.5, 0.5, plot_text(text.y_label).c_str());
 
     plvpor(0.80, 0.83, 0.10, 0.90);
     plwind(0, 1, levels.front(), levels.back());
@@ -230,8 +336,26 @@ std::string plot_contours(const Grid& grid, const std::vector<double>& levels, c
         plfill(4, bx, by);
     }
     plcol0(1);
-    plbox("bc", 0, 0, "bcmstv", 0, 0);
-    plmtex("r", 6.0, 0.5, 0.5, plot_text(text.bar_label).c_str());
+    std::size_t bar_label_chars = 0;
+    if (levels.size() == 2) {
+        // One band: one tick, in its middle, labelled with the value it stands for.
+        const double mid = 0.5 * (levels[0] + levels[1]);
+        plbox("bc", 0, 0, "bc", 0, 0);
+        const std::string label = significant_text(mid);
+        pljoin(0, mid, 1, mid);
+        plmtex("rv", 0.8, 0.5, 0.0, label.c_str());
+        bar_label_chars = label.size();
+    } else {
+        LabelForm bar{{}, axis_ticks(levels.front(), levels.back(), kBarIntervals)};
+        plslabelfunc(plain_label, &bar);
+        plbox("bc", 0, 0, "bcmstvo", bar.y.step, 0);
+        bar_label_chars = std::max(decimal_text(levels.front(), bar.y.decimals).size(),
+                                   decimal_text(levels.back(), bar.y.decimals).size());
+    }
+    plslabelfunc(nullptr, nullptr);
+    // Clear of the widest tick label.
+    plmtex("r", std::max(6.0, 2.0 + kDigitWidth * static_cast<double>(bar_label_chars)), 0.5, 0.5,
+           plot_text(text.bar_label).c_str());
     plend();
     plsabort(nullptr);
     if (!plot_abort_message.empty()) throw std::runtime_error("Drawing " + path + " failed: " + plot_abort_message);

@@ -23,6 +23,19 @@ std::vector<double> contour_levels(double zmin, double zmax);
 // eleven-class red-yellow-green scheme, sampled as a 256-entry table.
 std::array<unsigned char, 3> red_yellow_green(double position);
 
+// How many steps at most the ticks of the plan's axes and of the colour bar
+// take, and the room along the X axis, in characters of the label font.
+constexpr int kPlanIntervals = 6;
+constexpr int kBarIntervals = 10;
+constexpr double kAxisWidthChars = 0.66 * 800 / 8;
+
+// The tick labels of an axis over [lo, hi]: multiples of a step of 1, 2 or 5
+// times a power of ten, at most max_intervals of them apart (fewer when the
+// labels would not fit room_chars characters, if given), written as plain
+// decimals with the fewest decimals that the step needs. No multiplier and
+// no exponent stands apart from them.
+std::vector<std::string> tick_labels(double lo, double hi, int max_intervals, double room_chars = 0);
+
 struct PlotText {
     std::string title;
     std::string x_label;
@@ -32,6 +45,8 @@ struct PlotText {
 
 // Draws the grid as filled bands between the levels, cells with a corner
 // without value left unfilled, with a labelled colour bar; 800 x 600 pixels.
+// Tick labels are plain decimals with the fewest decimals their step needs;
+// a single band (two levels) gets one tick, its middle value.
 // Writes the PNG to path and returns its bytes. Throws std::runtime_error
 // when the file cannot be written. Serialised: the plotting library keeps
 // global state.

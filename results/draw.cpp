@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "results/contour.h"
 #include "results/interpolate.h"
@@ -13,6 +14,19 @@ namespace {
 
 // A present value that is not a number has no place on a plot; it is a gap.
 double value_of(const Cell& c) { return c.is_number() ? c.number() : std::numeric_limits<double>::quiet_NaN(); }
+
+// The value of a column whose values spread by no more than 1e-9 of their
+// magnitude (their midpoint), else nullopt.
+std::optional<double> constant_value(const std::vector<double>& values) {
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (double v : values)
+        if (!std::isnan(v)) {
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    if (lo > hi || hi - lo > 1e-9 * std::max(std::fabs(lo), std::fabs(hi))) return std::nullopt;
+    return lo + (hi - lo) / 2;
+}
 
 }  // namespace
 
@@ -56,8 +70,19 @@ std::string draw_contours(Workbook& wb, const Sheet& sheet, int col0) {
         }
     if (zmin > zmax) throw ContourError("no grid point gets a value");
 
+    std::vector<double> levels;
+    if (auto value = constant_value(interpolated)) {
+        // Values apart only by rounding: bands between them would show noise.
+        for (double& z : grid.z)
+            if (!std::isnan(z)) z = *value;
+        const double half = 1e-6 * std::max(std::fabs(*value), 1.0);
+        levels = {*value - half, *value + half};
+    } else {
+        levels = contour_levels(zmin, zmax);
+    }
+
     const std::string image_path = "contour_plot_" + col_name + ".png";
-    std::string png = plot_contours(grid, contour_levels(zmin, zmax),
+    std::string png = plot_contours(grid, levels,
                                     {"Contour Plot of " + col_name + " Values", "X", "Y", col_name + " Value"},
                                     image_path);
     Sheet& output_sheet = wb.sheet("Contours_" + col_name);

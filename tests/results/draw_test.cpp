@@ -77,14 +77,31 @@ TEST(DrawContours, HeaderUsedWholeInFileAndSheetNames) {
     EXPECT_TRUE(std::filesystem::exists("contour_plot_K(kN_m2_m).png"));
 }
 
-TEST(DrawContours, ConstantColumnStillDraws) {
+// A constant column, and one whose values differ only by rounding, fill the
+// plot with one band; the colour bar shows that one band.
+TEST(DrawContours, ConstantColumnDrawsOneBand) {
     TempWorkingDir dir;
     Workbook wb;
     Sheet& raft = raft_sheet(wb);
-    EXPECT_EQ(draw_contours(wb, raft, 5), "contour_plot_Nstress.png");
-    Pixels px = decode_png(wb.find("Contours_Nstress")->images()[0].png);
-    auto mid = px.at(340, 300);
-    EXPECT_NE(mid, (std::array<int, 3>{255, 255, 255})) << "the plot area should be filled";
+    raft.write(1, 7, "Kz_avg");
+    for (std::size_t row = 2; row <= raft.last_row(); ++row)
+        raft.write(row, 7, row % 2 ? -8165.97913394823 : -8165.97913394822);
+    for (int col : {5, 7}) {
+        SCOPED_TRACE(col);
+        draw_contours(wb, raft, col);
+        Pixels px = decode_png(wb.find("Contours_" + raft.cell(1, static_cast<std::size_t>(col)).text())->images()[0].png);
+        EXPECT_NE(px.at(340, 300), (std::array<int, 3>{255, 255, 255})) << "the plot area should be filled";
+        std::set<std::array<int, 3>> plan, bar;
+        // Inside the axes and the bar, clear of their tick marks.
+        for (unsigned y = 80; y < 520; y += 3) {
+            for (unsigned x = 110; x < 580; x += 7) plan.insert(px.at(x, y));
+            bar.insert(px.at(652, y));
+        }
+        EXPECT_EQ(plan.size(), 1u);
+        // The band and its one tick.
+        EXPECT_LE(bar.size(), 2u);
+        EXPECT_TRUE(bar.count(*plan.begin()));
+    }
 }
 
 // Piles in a triangle: the grid's corner beyond the hull has no value and

@@ -65,6 +65,30 @@ TEST(ContourLevels, EdgeRanges) {
     EXPECT_EQ(lev.back(), 1000002.0);
 }
 
+TEST(TickLabels, PlainDecimalsThatTellNeighboursApart) {
+    struct Case {
+        double lo, hi;
+        int intervals;
+        double room;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        // A settlement bar: the tenths stay in the labels, no multiplier apart.
+        {-0.1047, -0.0853, 10, 0, {"-0.104", "-0.102", "-0.100", "-0.098", "-0.096", "-0.094", "-0.092", "-0.090", "-0.088", "-0.086"}},
+        {0, 16, 6, 0, {"0", "5", "10", "15"}},
+        {-1500, -930, 10, 0, {"-1500", "-1400", "-1300", "-1200", "-1100", "-1000"}},
+        // Multiples of a step that has no exact binary form.
+        {0.1, 0.3, 2, 0, {"0.1", "0.2", "0.3"}},
+        // Around zero: never "-0".
+        {-1e-5, 1e-5, 4, 0, {"-0.000010", "-0.000005", "0.000000", "0.000005", "0.000010"}},
+        // A large offset keeps its digits.
+        {1e6 + 1, 1e6 + 2, 5, 0, {"1000001.0", "1000001.2", "1000001.4", "1000001.6", "1000001.8", "1000002.0"}},
+        // Wide labels along a short axis take fewer ticks.
+        {100000, 100100, 10, 30, {"100000", "100050", "100100"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tick_labels(c.lo, c.hi, c.intervals, c.room), c.want) << c.lo << ".." << c.hi;
+}
+
 TEST(FillGaps, LinearBetweenPresentValuesNearestAtTheEnds) {
     struct Case {
         std::vector<double> in, want;
