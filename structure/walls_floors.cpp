@@ -83,8 +83,11 @@ void create_interfaces(const InterfaceChoice& choice, const std::vector<Value>& 
     std::vector<Value> sidesurfaces;
     const std::vector<PlanPoint> line = hull_outline(choice.boundpoints);
     if (line.empty()) {
-        print_line("Note: fewer than three wall corners off one line lie at the base level " +
-                   text::format_number(raft_level) + "; no wall gets a positive interface");
+        // A model without points has no base level to name.
+        print_line(std::isfinite(raft_level)
+                       ? "Note: fewer than three wall corners off one line lie at the base level " +
+                             text::format_number(raft_level) + "; no wall gets a positive interface"
+                       : std::string("Note: the model has no points; no wall gets a positive interface"));
     } else {
         for (std::size_t n = 0; n < surfaces.size(); ++n) {
             const bool wall = !choice.keys[n].empty() && choice.keys[n][0] == 'W';
@@ -96,7 +99,7 @@ void create_interfaces(const InterfaceChoice& choice, const std::vector<Value>& 
     update_progress(window, "Creating the Interfaces...Done", 100);
 }
 
-// The base level is the bottom storey's, wherever the user put it.
+// The base level is the bottom storey's, wherever the user put it; infinite without points.
 double base_level(const conversion::Geometry& geometry) {
     double level = std::numeric_limits<double>::infinity();
     for (const auto& p : geometry.points) level = std::min(level, p.z);

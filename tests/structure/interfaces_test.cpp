@@ -118,6 +118,9 @@ TEST(Interfaces, WallsOnOneLineGiveNoOutlineAndThePlatesAreStillMade) {
                                          "-3.0; no wall gets a positive interface\n"));
         EXPECT_EQ(c.plates, with_walls ? 3u : 1u);
     }
+    // Without points there is no base level to name.
+    const Chosen empty = run(ModelBuilder{});
+    EXPECT_THAT(empty.printed, HasSubstr("Note: the model has no points; no wall gets a positive interface\n"));
 }
 
 }  // namespace
