@@ -2,10 +2,14 @@
 
 #include <plplot.h>
 
+#include "results/results.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -270,8 +274,10 @@ std::string plot_contours(const Grid& grid, const std::vector<double>& levels, c
     if (levels.size() < 2) throw std::runtime_error("a filled contour plot needs at least two levels");
     {
         // The plotting library ends the process when it cannot open its file.
-        std::ofstream probe(path, std::ios::binary | std::ios::trunc);
-        if (!probe) throw std::runtime_error("Cannot write the image " + path);
+        errno = 0;
+        std::FILE* probe = std::fopen(path.c_str(), "wb");
+        if (!probe) throw ImageWriteError("the image " + path + " cannot be written: " + std::strerror(errno));
+        std::fclose(probe);
     }
     std::lock_guard lock(plot_mutex);
     plot_abort_message.clear();

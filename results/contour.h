@@ -47,8 +47,8 @@ struct PlotText {
 // without value left unfilled, with a labelled colour bar; 800 x 600 pixels.
 // Tick labels are plain decimals with the fewest decimals their step needs;
 // a single band (two levels) gets one tick, its middle value.
-// Writes the PNG to path and returns its bytes. Throws std::runtime_error
-// when the file cannot be written. Serialised: the plotting library keeps
+// Writes the PNG to path and returns its bytes. Throws ImageWriteError
+// (results.h) when the file cannot be written. Serialised: the plotting library keeps
 // global state.
 std::string plot_contours(const Grid& grid, const std::vector<double>& levels, const PlotText& text,
                           const std::string& path);

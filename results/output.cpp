@@ -17,6 +17,7 @@ namespace {
 using tervano::Value;
 
 constexpr const char* kPhaseName = "Etabs_model_installed";
+constexpr const char* kWorkbookName = "output.xlsx";
 
 // A TERVANO value as a cell, kind kept: whole numbers stay whole.
 Cell cell_of(const Value& v) {
@@ -74,6 +75,9 @@ struct Run {
         } catch (const ContourError& e) {
             print_line("No contour sheet for column " + sheet.cell(1, static_cast<std::size_t>(col0)).text() + ": " +
                        e.what());
+        } catch (const ImageWriteError& e) {
+            // The images go where the workbook goes: name the file the user waits for.
+            throw std::runtime_error(std::string("Cannot write ") + kWorkbookName + ": " + e.what());
         }
     }
 };
@@ -204,7 +208,7 @@ void get_tervano_output(const std::string& host, const std::any&, const std::str
     update_progress(window, "Opening the TERVANO output window...Done!", 100);
 
     Run run{g_o, {}, 0, {}, {}, window};
-    const std::string file_name = "output.xlsx";
+    const std::string file_name = kWorkbookName;
     if (run.wb.has_sheet("Sheet")) run.wb.remove_sheet("Sheet");
 
     run.Phases = g_o.attr("Phases").as_collection();

@@ -23,6 +23,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// An image file that cannot be written in the working directory; the text
+// names the file and the reason.
+class ImageWriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The task "get_your_output": reconnects to Input, then get_tervano_output.
 // phase1_s is accepted and not read: Output opens on the project's last phase.
 void get_your_output(const std::any& phase1_s, const std::string& password, const etabs::BottomLevel& bottom_etabs,

@@ -297,12 +297,20 @@ TEST_F(OutputTask, UnloadedPilesLeaveKzEmpty) {
     }
 }
 
-TEST_F(OutputTask, UnwritableWorkbookNamesTheFile) {
+TEST_F(OutputTask, UnwritableWorkbookNamesTheFileAndTheReason) {
     build_model(server.port(), {});
     fs::create_directory("output.xlsx");
     Outcome out = run();
-    EXPECT_THAT(out.error, HasSubstr("output.xlsx"));
-    EXPECT_THAT(out.error, HasSubstr("Cannot write"));
+    EXPECT_EQ(out.error, "Cannot write output.xlsx: Is a directory");
+}
+
+// Its images go first, to the same folder: their failure names the workbook too.
+TEST_F(OutputTask, UnwritableImageNamesTheWorkbookTheImageAndTheReason) {
+    build_model(server.port(), {});
+    fs::create_directory("contour_plot_Uz.png");
+    Outcome out = run();
+    EXPECT_EQ(out.error, "Cannot write output.xlsx: the image contour_plot_Uz.png cannot be written: Is a directory");
+    EXPECT_FALSE(fs::exists("output.xlsx"));
 }
 
 TEST_F(OutputTask, PhaseNotCalculatedHasNoResults) {
