@@ -50,7 +50,9 @@ protected:
         auto res = (over ? *over : http).Post(wire::kChallengePath, json{{"share", e.ours.share()}}.dump(), wire::kJsonType);
         e.status = res->status;
         e.answer = json::parse(res->body);
-        if (e.status == 200) EXPECT_TRUE(e.ours.finish(e.answer["share"].get<std::string>()));
+        if (e.status == 200) {
+            EXPECT_TRUE(e.ours.finish(e.answer["share"].get<std::string>()));
+        }
         return e;
     }
 
