@@ -3,6 +3,7 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <errno.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -11,6 +12,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "standin/standin.h"
 
 namespace halvora::fuzz {
 
@@ -27,19 +30,38 @@ inline int connect_to(std::uint16_t port) {
     return fd;
 }
 
+// libFuzzer's timeout alarm interrupts the calls below every few seconds; a
+// wait that gave up then would leave the server working on an input that
+// already counts as done.
 inline bool send_all(int fd, std::string_view bytes) {
     for (std::size_t sent = 0; sent < bytes.size();) {
         ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         sent += static_cast<std::size_t>(n);
     }
     return true;
 }
 
+// Appends what arrives next; false on end of stream, error or 15 s of silence.
+inline bool receive(int fd, std::string& into) {
+    char chunk[65536];
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        int ready = ::poll(&p, 1, 15000);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return false;
+        ssize_t n = ::recv(fd, chunk, sizeof(chunk), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        into.append(chunk, static_cast<std::size_t>(n));
+        return true;
+    }
+}
+
 // One answer on a kept-alive connection: its head and Content-Length bytes.
 inline std::string read_answer(int fd) {
     std::string answer;
-    char chunk[65536];
     for (;;) {
         auto head = answer.find("\r\n\r\n");
         if (head != std::string::npos) {
@@ -47,31 +69,24 @@ inline std::string read_answer(int fd) {
             std::size_t length = at == std::string::npos ? 0 : std::stoul(answer.substr(at + 16));
             if (answer.size() >= head + 4 + length) return answer;
         }
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 15000) <= 0) return answer;
-        ssize_t n = ::recv(fd, chunk, sizeof(chunk), 0);
-        if (n <= 0) return answer;
-        answer.append(chunk, static_cast<std::size_t>(n));
+        if (!receive(fd, answer)) return answer;
     }
 }
 
-// Sends `bytes`, closes the sending side and returns all the server answered.
-inline std::string exchange(std::uint16_t port, std::string_view bytes) {
-    int fd = connect_to(port);
+// Sends `bytes`, closes the sending side and returns all the server answered,
+// once the server's thread for the connection is gone: each input is judged
+// whole, and no leak check runs while the server still holds its request.
+inline std::string exchange(standin::StandIn& server, std::string_view bytes) {
+    int fd = connect_to(server.port());
     std::string answer;
     if (fd >= 0) {
         send_all(fd, bytes);
         ::shutdown(fd, SHUT_WR);
-        char chunk[65536];
-        for (;;) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 15000) <= 0) break;
-            ssize_t n = ::recv(fd, chunk, sizeof(chunk), 0);
-            if (n <= 0) break;
-            answer.append(chunk, static_cast<std::size_t>(n));
+        while (receive(fd, answer)) {
         }
         ::close(fd);
     }
+    server.wait_until_idle();
     return answer;
 }
 

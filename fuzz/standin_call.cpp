@@ -8,7 +8,6 @@
 
 namespace wire = halvora::tervano::wire;
 using halvora::fuzz::body_of;
-using halvora::fuzz::exchange;
 using halvora::fuzz::post;
 
 static halvora::standin::StandIn* server;
@@ -21,7 +20,7 @@ static std::string call(std::string_view body) {
     std::string headers = std::string(wire::kSessionHeader) + ": " + session + "\r\n" + wire::kSeqHeader + ": " +
                           std::to_string(seq) + "\r\n" + wire::kMacHeader + ": " +
                           wire::request_mac(*key, session, seq, body) + "\r\n";
-    return exchange(server->port(), post(wire::kCallPath, body, headers));
+    return halvora::fuzz::exchange(*server, post(wire::kCallPath, body, headers));
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -38,6 +37,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                                      nlohmann::json{{"confirmation", me.client_confirmation()}}.dump(), {}, true));
     session = nlohmann::json::parse(body_of(halvora::fuzz::read_answer(fd)))["session"];
     ::close(fd);
+    server->wait_until_idle();
     key = new wire::MacKey(me.session_key());
     return 0;
 }

@@ -88,18 +88,24 @@ int listen_socket(int s, int backlog) { return ::listen(handle(s), backlog); }
 int local_address(int s, sockaddr* address, socklen_t* length) { return ::getsockname(handle(s), address, length); }
 
 int poll(PollFd* fds, std::size_t count, int timeout_ms) {
-    // Short slices, so a socket shut for reading meanwhile is seen at once.
-    constexpr int kSliceMs = 20;
+    // In slices, so a socket shut for reading meanwhile is seen: short at
+    // first, longer while nothing comes. Every wake-up costs a round trip to
+    // the system (under wine, to the one wineserver every process shares), and
+    // a server's idle connections wait for a minute.
+    constexpr int kFirstSliceMs = 20;
+    constexpr int kLongestSliceMs = 160;
+    int longest = kFirstSliceMs;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
         if (int shut = count_shut(fds, count)) return shut;
-        int slice = kSliceMs;
+        int slice = longest;
         if (timeout_ms >= 0) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            slice = static_cast<int>(std::clamp<long long>(left.count(), 0, kSliceMs));
+            slice = static_cast<int>(std::clamp<long long>(left.count(), 0, longest));
         }
         int n = ::WSAPoll(fds, static_cast<ULONG>(count), slice);
         if (n != 0 || (timeout_ms >= 0 && std::chrono::steady_clock::now() >= deadline)) return n;
+        longest = std::min(longest * 2, kLongestSliceMs);
     }
 }
 

@@ -134,7 +134,7 @@ std::vector<std::uint64_t> objects_arg(Project& project, const Value& v, const s
 Call checked_call(Project& project, const Command& row, std::string who, const std::vector<Value>& args,
                   const std::string& mode_who) {
     if (!row.modes.empty()) project.require_mode(row.modes, mode_who.empty() ? who : mode_who);
-    Call call{std::move(who), args, {}, nullptr};
+    Call call{std::move(who), args, {}, nullptr, {}};
     const Signature& sig = row.args;
     if (sig.properties) {
         call.props = property_args(call.who, args);

@@ -175,11 +175,28 @@ void HttpServer::reap_finished() {
             connections_.erase(it);
         }
         finished_.clear();
+        if (done.empty()) return;
+        ++reaping_;
     }
     for (auto& [fd, c] : done) {
         c->thread.join();
         net::close_socket(fd);  // closed only now, so the number is not reused while listed
     }
+    done.clear();
+    std::lock_guard lock(mutex_);
+    --reaping_;
+    ended_.notify_all();
+}
+
+void HttpServer::wait_until_idle() {
+    std::unique_lock lock(mutex_);
+    ended_.wait(lock, [this] { return serving_ == 0; });
+    lock.unlock();
+    // Joined here rather than at the acceptor's next wake-up, which may be
+    // a poll interval away.
+    reap_finished();
+    lock.lock();
+    ended_.wait(lock, [this] { return reaping_ == 0; });
 }
 
 // With the lock held. Connections that have not proven a login, oldest
@@ -223,6 +240,7 @@ void HttpServer::admit_connection(int fd) {
         auto [it, added] = connections_.emplace(fd, std::move(conn));
         try {
             c.thread = std::thread([this, fd, &c] { serve(fd, c); });
+            ++serving_;
         } catch (const std::system_error&) {
             connections_.erase(it);
             throw;
@@ -282,6 +300,8 @@ void HttpServer::serve(int fd, Connection& conn) {
     }
     std::lock_guard lock(mutex_);
     finished_.push_back(fd);
+    --serving_;
+    ended_.notify_all();
 }
 
 // One request and its answer; false when the connection is to end.

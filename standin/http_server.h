@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -64,6 +65,9 @@ public:
     // Closes the listener and every connection, then joins all threads.
     // Handlers that block must be released before. Idempotent.
     void stop();
+    // Returns once every accepted connection has ended and its thread is
+    // joined, so nothing of a finished exchange still runs or holds memory.
+    void wait_until_idle();
 
 private:
     struct Connection {
@@ -93,6 +97,9 @@ private:
     std::mutex mutex_;
     std::map<int, std::unique_ptr<Connection>> connections_;  // by socket
     std::vector<int> finished_;                               // sockets whose thread has ended
+    std::size_t serving_ = 0;  // connection threads not yet ended
+    std::size_t reaping_ = 0;  // reapers joining threads taken off the lists
+    std::condition_variable ended_;
     std::uint64_t next_id_ = 0;
     std::atomic<std::size_t> buffered_{0};  // body bytes of requests being read or served
 };

@@ -335,6 +335,14 @@ struct StandIn::Impl {
         return line;
     }
 
+    // Taken with the lock; used without it, since their handlers wait for it.
+    std::vector<detail::HttpServer*> output_servers() const {
+        std::lock_guard lock(mutex);
+        std::vector<detail::HttpServer*> servers;
+        for (const auto& o : outputs) servers.push_back(o.http.get());
+        return servers;
+    }
+
     // Input's view of a phase: a new Output server, listening before the port
     // goes back, so a client may connect at once.
     Value open_output() {
@@ -492,12 +500,13 @@ void StandIn::stop() {
     d.login_wake.notify_all();
     d.http.stop();
     // The Output servers' handlers wait for the lock; stop them without it.
-    std::vector<detail::HttpServer*> outputs;
-    {
-        std::lock_guard lock(d.mutex);
-        for (auto& o : d.outputs) outputs.push_back(o.http.get());
-    }
-    for (auto* h : outputs) h->stop();
+    for (auto* h : d.output_servers()) h->stop();
+}
+
+void StandIn::wait_until_idle() {
+    Impl& d = *impl_;
+    d.http.wait_until_idle();
+    for (auto* h : d.output_servers()) h->wait_until_idle();
 }
 
 Mode StandIn::mode() const {

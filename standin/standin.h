@@ -94,6 +94,9 @@ public:
     std::uint16_t port() const;
     // Stops listening and releases every call held by never_answer. Idempotent.
     void stop();
+    // Returns once every connection accepted so far has ended and its thread
+    // is gone: what a closed exchange did is then over, its memory freed.
+    void wait_until_idle();
 
     // --- the project ---
     Mode mode() const;

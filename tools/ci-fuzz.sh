@@ -12,8 +12,10 @@ seconds="${HALVORA_FUZZ_SECONDS:-45}"
 fixtures="$root/../shared/fixtures/e2k"
 "$root/tools/setup.sh"
 
+# CI fails on any compiler warning; elsewhere a warning stays a warning.
+werror=$([ "${CI:-}" = true ] && echo ON || echo OFF)
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DHALVORA_FUZZ=ON -DHALVORA_BUILD_TESTS=OFF -DHALVORA_BUILD_BENCH=OFF >/dev/null
+  -DHALVORA_FUZZ=ON -DHALVORA_BUILD_TESTS=OFF -DHALVORA_BUILD_BENCH=OFF -DHALVORA_WARNINGS_AS_ERRORS="$werror" >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target fuzz_all
 
 # target  seed folders and files  dictionary

@@ -26,7 +26,7 @@ ETABSModel small_model() {
     m.materials.insert_or_assign("C35", etabs::ETABSMaterial{"Concrete", 3.4e7, 25.0});
     m.materials.insert_or_assign("Unused", etabs::ETABSMaterial{"Steel", 2.1e8, 78.5});
     m.materials.insert_or_assign("C70", etabs::ETABSMaterial{"Concrete", 4.1e7, 25.0});
-    m.frame_sections.insert_or_assign("B300x600", etabs::ETABSFrameSection{"C35", "Concrete Rectangular", "0.6", "0.3"});
+    m.frame_sections.insert_or_assign("B300x600", etabs::ETABSFrameSection{"C35", "Concrete Rectangular", "0.6", "0.3", {}, {}, {}});
     m.shell_properties.insert_or_assign("F200", etabs::ETABSShellProperty{"0.2", "C35"});
     m.shell_properties.insert_or_assign("opening_Yes", etabs::ETABSShellProperty{"0.001", "C70"});
     m.points.insert_or_assign("12", etabs::ETABSPoint{1.0, 2.0});

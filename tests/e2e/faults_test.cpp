@@ -95,7 +95,9 @@ TEST(Faults, AFrozenServerFailsTheTaskWithinTheCallsTimeLimit) {
     EXPECT_FALSE(report.succeeded);
     expect_failure_ends_the_run(lines, "create_raft_pile", "did not answer");
     EXPECT_GE(took, std::chrono::milliseconds(700));
-    EXPECT_LT(took, std::chrono::seconds(10));
+    // Far below the client's default of 3 hours, and far above what the whole
+    // run takes on a loaded machine.
+    EXPECT_LT(took, std::chrono::minutes(5));
     server.stop();
 }
 

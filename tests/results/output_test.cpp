@@ -210,8 +210,11 @@ TEST_F(OutputTask, RaftTableOnTheLatticeAtTheFileLevel) {
         EXPECT_EQ(sheet.cell(row, 8).as_number(), single("Plate", "M22"));
     }
     // Every point is queried at the level read from the file.
-    for (const auto& r : server.call_log())
-        if (r.target == "g_o" && r.name == "getsingleresult") ASSERT_EQ(r.args[2].as_list()[2], halvora::standin::Value(-3.0));
+    for (const auto& r : server.call_log()) {
+        if (r.target == "g_o" && r.name == "getsingleresult") {
+            ASSERT_EQ(r.args[2].as_list()[2], halvora::standin::Value(-3.0));
+        }
+    }
 
     Posts posts = window.posts();
     ASSERT_EQ(posts.size(), 3u + 82u + 2u);

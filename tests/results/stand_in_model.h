@@ -22,8 +22,8 @@ inline const std::string kPassword = "results-test-password";
 using halvora::RecordingWindow;
 
 struct ModelSpec {
-    std::vector<std::pair<double, double>> piles;  // plan positions; none: a raft-only model
-    double sigz = -50.0;                           // the raft's surface load, upward positive
+    std::vector<std::pair<double, double>> piles{};  // plan positions; none: a raft-only model
+    double sigz = -50.0;                             // the raft's surface load, upward positive
     double soil_e = 20000.0;
     double raft_gamma = 25.0;
     bool name_phase = true;  // the floor-load activation ran

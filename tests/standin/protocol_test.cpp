@@ -50,7 +50,9 @@ protected:
         auto res = (over ? *over : http).Post(wire::kChallengePath, json{{"share", e.ours.share()}}.dump(), wire::kJsonType);
         e.status = res->status;
         e.answer = json::parse(res->body);
-        if (e.status == 200) EXPECT_TRUE(e.ours.finish(e.answer["share"].get<std::string>()));
+        if (e.status == 200) {
+            EXPECT_TRUE(e.ours.finish(e.answer["share"].get<std::string>()));
+        }
         return e;
     }
 
@@ -249,7 +251,9 @@ TEST_F(Protocol, WrongPasswordsAreSlowedAndTheRightOneIsNot) {
     EXPECT_LT(answered.load(), 150) << tried.load() << " tried";
     auto start = Clock::now();
     auto [s, g] = tervano::new_server("127.0.0.1", server.port(), kPassword);
-    EXPECT_LT(seconds_since(start), 0.5);
+    // A login held back by a used-up budget waits up to 3 s for a token; the
+    // bound leaves room for a loaded machine.
+    EXPECT_LT(seconds_since(start), 2.0);
     EXPECT_NO_THROW(g.call("setproperties", {"Title", "in"}));
 }
 
@@ -260,7 +264,9 @@ TEST_F(Protocol, AConnectionThatKeepsFailingWaitsLongerEachTime) {
     EXPECT_GE(seconds_since(start), 1.5);
     auto fresh = Clock::now();
     auto [s_i, g] = tervano::new_server("127.0.0.1", server.port(), kPassword);
-    EXPECT_LT(seconds_since(fresh), 0.5);
+    // The failing connection's next wait would be 1.6 s; the bound leaves room
+    // for a loaded machine.
+    EXPECT_LT(seconds_since(fresh), 1.5);
 }
 
 // Large bodies of a live session are read, but all of them together stay

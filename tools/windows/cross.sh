@@ -233,9 +233,12 @@ wine_prefix() {
 
 project() {
     wine_prefix
+    # CI fails on any compiler warning; elsewhere a warning stays a warning.
+    local werror=OFF
+    [ "${CI:-}" = true ] && werror=ON
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DHALVORA_WINDOWS_PREFIX="$prefix" \
-        -DHALVORA_BUILD_GUI=OFF -DHALVORA_BUILD_BENCH=OFF >/dev/null
+        -DHALVORA_BUILD_GUI=OFF -DHALVORA_BUILD_BENCH=OFF -DHALVORA_WARNINGS_AS_ERRORS="$werror" >/dev/null
     cmake --build "$build" -j "$jobs"
 }
 
