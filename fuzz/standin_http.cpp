@@ -12,6 +12,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    halvora::fuzz::exchange(server->port(), {reinterpret_cast<const char*>(data), size});
+    const std::uint16_t port = server->port();
+    halvora::fuzz::exchange(port, halvora::fuzz::with_port({reinterpret_cast<const char*>(data), size}, port));
     return 0;
 }
