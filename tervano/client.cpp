@@ -126,7 +126,6 @@ private:
     static constexpr const char* kMacHeaderLower = "x-trv-mac";
     // A login's answers are a few short fields; anything longer is not read.
     static constexpr std::size_t kMaxLoginReply = 4096;
-    static constexpr std::size_t kMaxReplyElements = std::size_t{1} << 40;
 
     static std::mutex& registry_mutex() {
         static std::mutex m;
@@ -228,10 +227,10 @@ private:
             throw TervanoError(Reason::transport, "The TERVANO scripting server at " + where_ + " sent a reply to " +
                                                       std::string(what) + " nested deeper than " +
                                                       std::to_string(codec::kMaxDepth) + " levels");
-        if (cost.elements > kMaxReplyElements)
+        if (cost.elements > codec::kMaxReplyValues)
             throw TervanoError(Reason::transport, "The TERVANO scripting server at " + where_ + " sent a reply to " +
                                                       std::string(what) + " of more than " +
-                                                      std::to_string(kMaxReplyElements) + " values");
+                                                      std::to_string(codec::kMaxReplyValues) + " values");
         if (!cost.too_big.empty())
             throw TervanoError(Reason::transport, "TERVANO sent a value this client does not know: " +
                                                       std::string(cost.too_big.substr(0, 40)));

@@ -19,6 +19,11 @@ using json = nlohmann::json;
 // Parsing is iterative, but copying, printing and decoding a value recurse:
 // a peer nesting tens of thousands of arrays would overflow the stack.
 inline constexpr std::size_t kMaxDepth = 64;
+// The values a client parses in one reply at most: every value costs tens of
+// bytes once parsed and decoded, so a reply's text alone does not bound its
+// memory. The largest reply of a whole conversion of a 100 MB model has
+// about 3.3 M.
+inline constexpr std::size_t kMaxReplyValues = std::size_t{16} << 20;
 
 // What parsing a JSON text would cost and whether it may be parsed at all,
 // found in one pass over the text before anything is parsed.

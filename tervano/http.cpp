@@ -19,7 +19,8 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kIdleReconnect = std::chrono::seconds(1);
 constexpr auto kSpin = std::chrono::microseconds(100);
 constexpr std::size_t kMaxHeaderBytes = 64 * 1024;  // the head with its closing blank line
-constexpr std::size_t kMaxBodyBytes = std::size_t{1} << 30;
+// The largest answer of a whole conversion of a 100 MB model is about 60 MB.
+constexpr std::size_t kMaxBodyBytes = std::size_t{256} << 20;
 
 int remaining_ms(Clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/socket.h"
+#include "tervano/codec.h"
 #include "tervano/tervano.h"
 #include "tervano/wire.h"
 
@@ -171,6 +172,16 @@ TEST(Transport, BrokenRepliesAreTransportErrors) {
         {"unsigned 413 from the head",
          [](auto&, auto&) { return http(R"({"ok":false,"error":"Call 555-0100"})", "", "413 Payload Too Large"); },
          "refused 'gotosoil' unread (HTTP 413: too large)"},
+        // Parsed, this took gigabytes and was still decoding after 40 s.
+        {"more values than a reply may have",
+         [&](const Request& r, const wire::MacKey& k) {
+             std::string body = R"({"ok":true,"result":[)";
+             body.reserve(2 * codec::kMaxReplyValues + 40);
+             for (std::size_t i = 0; i < codec::kMaxReplyValues; ++i) body += "0,";
+             body += "0]}";
+             return http(body, "X-Trv-Mac: " + signed_reply(body, r, k) + "\r\n");
+         },
+         "of more than"},
         {"a whole number beyond 64 bits",
          [&](const Request& r, const wire::MacKey& k) {
              const std::string body = R"({"ok":true,"result":[1,99999999999999999999999]})";

@@ -1,8 +1,8 @@
 // login-flood --port N [--seconds S] [--per-second R] [--hold-ms H] [--user UID] [--invalid-shares THREADS]
 // Churn: R new connections a second to 127.0.0.1:N, each asking for a login
 // challenge with a valid share and never logging in, each held H ms. With
-// --invalid-shares, THREADS keep-alive connections send shares that are not
-// points of the curve, as fast as the server answers. --user drops to that
+// --invalid-shares, THREADS send shares that are not points of the curve, each
+// on a fresh connection, as fast as the server answers. --user drops to that
 // user id first (when started as root), so the flood comes from another peer.
 #include <arpa/inet.h>
 #include <grp.h>
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     }
     const std::string share = halvora::tervano::wire::Spake2(halvora::tervano::wire::Spake2::Side::client, "flood").share();
     const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    std::atomic<long> sent{0}, answers{0};
+    std::atomic<long> sent{0};
 
     std::vector<std::thread> invalid;
     for (int t = 0; t < invalid_threads; ++t) {
@@ -101,13 +101,11 @@ int main(int argc, char** argv) {
             while (Clock::now() < until) {
                 if (fd < 0) fd = connect_to(port);
                 if (fd < 0) continue;
-                if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) <= 0 || !answered(fd)) {
-                    ::close(fd);
-                    fd = -1;
-                    continue;
-                }
-                ++sent;
-                ++answers;
+                const bool ok = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) > 0 && answered(fd);
+                // A fresh connection each time: no connection's back-off slows it.
+                ::close(fd);
+                fd = -1;
+                if (ok) ++sent;
             }
             if (fd >= 0) ::close(fd);
         });
