@@ -9,7 +9,6 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <semaphore>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
@@ -118,7 +117,10 @@ struct StandIn::Impl {
     std::unordered_map<std::int64_t, PeerBudget> budgets;  // by peer
     std::uint64_t failed_logins = 0;
     std::condition_variable login_wake;
-    std::counting_semaphore<kLoginWorkers> login_workers{kLoginWorkers};
+    // Threads doing the curve work of logins not signed by a session.
+    std::mutex work_mutex;
+    std::condition_variable work_done;
+    std::ptrdiff_t working = 0;
 
     bool refuse = false;
     int fail_countdown = 0;  // 0: off
@@ -339,13 +341,21 @@ struct StandIn::Impl {
         bool valid = false;
         {
             // Bounded, so that strangers' curve work cannot take every core.
-            if (!reserved) login_workers.acquire();
+            if (!reserved) {
+                std::unique_lock work(work_mutex);
+                work_done.wait(work, [&] { return working < kLoginWorkers; });
+                ++working;
+            }
             try {
                 exchange.emplace(wire::Spake2::Side::server, password);
                 valid = exchange->finish(share);
             } catch (const std::exception&) {
             }
-            if (!reserved) login_workers.release();
+            if (!reserved) {
+                std::lock_guard work(work_mutex);
+                --working;
+                work_done.notify_one();
+            }
         }
         lock.lock();
         if (!valid) {

@@ -105,6 +105,7 @@ TEST(Faults, ASilentOutputFailsTheResultsTaskWithinTheCallsTimeLimit) {
     standin::StandIn server(kPassword);
     Report report;
     Options o = base_options(server.port());
+    o.stages.clear();  // all of them, the results stage last
     o.read_timeout = std::chrono::milliseconds(700);
     std::chrono::steady_clock::time_point started;
     auto lines = run_lines(o, report, [&](const std::string& task, bool starting) {
