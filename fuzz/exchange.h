@@ -90,13 +90,21 @@ inline std::string exchange(standin::StandIn& server, std::string_view bytes) {
     return answer;
 }
 
-inline std::string post(std::string_view path, std::string_view body, std::string_view headers = {},
+// The server takes requests addressed to its own port only.
+inline std::string post(std::uint16_t port, std::string_view path, std::string_view body, std::string_view headers = {},
                         bool keep_alive = false) {
-    std::string r = "POST " + std::string(path) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    std::string r = "POST " + std::string(path) + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n";
     if (!keep_alive) r += "Connection: close\r\n";
     r += "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
     r += std::string(headers) + "\r\n";
     return r + std::string(body);
+}
+
+// Inputs name the server's port, which changes with every run, as @PORT@.
+inline std::string with_port(std::string_view bytes, std::uint16_t port) {
+    std::string out(bytes);
+    for (std::size_t at; (at = out.find("@PORT@")) != std::string::npos;) out.replace(at, 6, std::to_string(port));
+    return out;
 }
 
 inline std::string body_of(const std::string& answer) {

@@ -20,7 +20,7 @@ static std::string call(std::string_view body) {
     std::string headers = std::string(wire::kSessionHeader) + ": " + session + "\r\n" + wire::kSeqHeader + ": " +
                           std::to_string(seq) + "\r\n" + wire::kMacHeader + ": " +
                           wire::request_mac(*key, session, seq, body) + "\r\n";
-    return halvora::fuzz::exchange(*server, post(wire::kCallPath, body, headers));
+    return halvora::fuzz::exchange(*server, post(server->port(), wire::kCallPath, body, headers));
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -30,10 +30,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The login's two steps share one connection.
     int fd = halvora::fuzz::connect_to(server->port());
     wire::Spake2 me(wire::Spake2::Side::client, password);
-    halvora::fuzz::send_all(fd, post(wire::kChallengePath, nlohmann::json{{"share", me.share()}}.dump(), {}, true));
+    halvora::fuzz::send_all(fd, post(server->port(), wire::kChallengePath, nlohmann::json{{"share", me.share()}}.dump(), {}, true));
     auto challenge = nlohmann::json::parse(body_of(halvora::fuzz::read_answer(fd)));
     if (!me.finish(challenge["share"].get<std::string>())) std::abort();
-    halvora::fuzz::send_all(fd, post(wire::kLoginPath,
+    halvora::fuzz::send_all(fd, post(server->port(), wire::kLoginPath,
                                      nlohmann::json{{"confirmation", me.client_confirmation()}}.dump(), {}, true));
     session = nlohmann::json::parse(body_of(halvora::fuzz::read_answer(fd)))["session"];
     ::close(fd);

@@ -12,6 +12,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    halvora::fuzz::exchange(*server, {reinterpret_cast<const char*>(data), size});
+    halvora::fuzz::exchange(*server, halvora::fuzz::with_port({reinterpret_cast<const char*>(data), size}, server->port()));
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -190,6 +191,8 @@ bool would_block(int error) { return error == WSAEWOULDBLOCK; }
 bool connect_in_progress(int error) { return error == WSAEWOULDBLOCK || error == WSAEINPROGRESS; }
 bool out_of_resources(int error) { return error == WSAEMFILE || error == WSAENOBUFS; }
 
+long long peer_owner(int) { return -1; }
+
 #else
 
 void start() {}
@@ -247,6 +250,39 @@ bool interrupted(int error) { return error == EINTR; }
 bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 bool connect_in_progress(int error) { return error == EINPROGRESS; }
 bool out_of_resources(int error) { return error == EMFILE || error == ENFILE || error == ENOMEM || error == ENOBUFS; }
+
+long long peer_owner(int s) {
+#ifdef __linux__
+    sockaddr_in ours{}, theirs{};
+    socklen_t len = sizeof(ours);
+    if (::getsockname(s, reinterpret_cast<sockaddr*>(&ours), &len) != 0 || ours.sin_family != AF_INET) return -1;
+    len = sizeof(theirs);
+    if (::getpeername(s, reinterpret_cast<sockaddr*>(&theirs), &len) != 0) return -1;
+    // The peer's socket is the line whose local address is our remote one and
+    // the other way round, both as the kernel prints them.
+    char want_local[16], want_remote[16];
+    std::snprintf(want_local, sizeof(want_local), "%08X:%04X", theirs.sin_addr.s_addr, ntohs(theirs.sin_port));
+    std::snprintf(want_remote, sizeof(want_remote), "%08X:%04X", ours.sin_addr.s_addr, ntohs(ours.sin_port));
+    std::FILE* f = std::fopen("/proc/net/tcp", "re");
+    if (!f) return -1;
+    long long owner = -1;
+    char line[512];
+    while (owner < 0 && std::fgets(line, sizeof(line), f)) {
+        char local[64], remote[64];
+        unsigned state = 0;
+        long long uid = -1;
+        // sl local rem st tx:rx tr:when retrnsmt uid
+        if (std::sscanf(line, " %*[0-9]: %63s %63s %x %*s %*s %*s %lld", local, remote, &state, &uid) == 4 &&
+            std::strcmp(local, want_local) == 0 && std::strcmp(remote, want_remote) == 0)
+            owner = uid;
+    }
+    std::fclose(f);
+    return owner;
+#else
+    (void)s;
+    return -1;
+#endif
+}
 
 #endif
 

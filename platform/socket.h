@@ -60,6 +60,10 @@ void set_exclusive_rebind(int s);
 // The outcome of a non-blocking connect.
 int pending_error(int s);
 
+// The user id that owns the other end of a loopback TCP connection, where the
+// system tells it (Linux: /proc/net/tcp); -1 where it does not.
+long long peer_owner(int s);
+
 // The last socket error of this thread and its text.
 int last_error();
 std::string error_text(int error);

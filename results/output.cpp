@@ -198,13 +198,13 @@ int progress_of(std::size_t done, std::size_t total) {
     return static_cast<int>(std::trunc(100.0 * static_cast<double>(done) / static_cast<double>(total)));
 }
 
-void get_tervano_output(const std::string& host, const std::any&, const std::string& password,
+void get_tervano_output(const tervano::InputEndpoint& input, const std::any&, const std::string& password,
                         const etabs::BottomLevel& bottom_etabs, const etabs::PlanBounds& bottom_bounds, Window& window) {
     update_progress(window, "Opening the TERVANO output window...", 0);
     auto& g_i = tervano::g_i;
     const Value phase = g_i.attr("Phases")[-1];
     const std::uint16_t output_port = port_of(g_i.call("view", {phase}));
-    auto [s_o, g_o] = tervano::new_server(host, output_port, password);
+    auto [s_o, g_o] = tervano::new_server(input.host, output_port, password, input.options);
     update_progress(window, "Opening the TERVANO output window...Done!", 100);
 
     Run run{g_o, {}, 0, {}, {}, window};
@@ -249,13 +249,13 @@ void get_tervano_output(const std::string& host, const std::any&, const std::str
 
 void get_tervano_output(const std::any& phase1_s, const std::string& password, const etabs::BottomLevel& bottom_etabs,
                         const etabs::PlanBounds& bottom_bounds, Window& window) {
-    get_tervano_output(tervano::InputEndpoint{}.host, phase1_s, password, bottom_etabs, bottom_bounds, window);
+    get_tervano_output(tervano::InputEndpoint{}, phase1_s, password, bottom_etabs, bottom_bounds, window);
 }
 
 void get_your_output(const tervano::InputEndpoint& input, const std::any& phase1_s, const std::string& password,
                      const etabs::BottomLevel& bottom_etabs, const etabs::PlanBounds& bottom_bounds, Window& window) {
     tervano::connect_tervano(input, password, window);
-    get_tervano_output(input.host, phase1_s, password, bottom_etabs, bottom_bounds, window);
+    get_tervano_output(input, phase1_s, password, bottom_etabs, bottom_bounds, window);
 }
 
 void get_your_output(const std::any& phase1_s, const std::string& password, const etabs::BottomLevel& bottom_etabs,

@@ -40,10 +40,11 @@ void get_your_output(const tervano::InputEndpoint& input, const std::any& phase1
 // Reads the phase named "Etabs_model_installed" on Output and saves
 // "output.xlsx" in the working directory; the contour PNG files are written
 // there too and deleted after the save. Uses the current g_i.
-// Output's host is named as Input's is.
+// Output's host is named as Input's is, and its connection has Input's options
+// (its read timeout among them).
 void get_tervano_output(const std::any& phase1_s, const std::string& password, const etabs::BottomLevel& bottom_etabs,
                         const etabs::PlanBounds& bottom_bounds, Window& window);
-void get_tervano_output(const std::string& host, const std::any& phase1_s, const std::string& password,
+void get_tervano_output(const tervano::InputEndpoint& input, const std::any& phase1_s, const std::string& password,
                         const etabs::BottomLevel& bottom_etabs, const etabs::PlanBounds& bottom_bounds, Window& window);
 
 // Adds the sheet "Contours_<header>" with the contour image of column col0 of

@@ -27,6 +27,9 @@ constexpr int kRequestMs = 10'000;  // the rest of a request once it began, and 
 // Clients reconnect after 1 s idle, so a logged-in connection idle this long
 // will not be used again and may make room for a newcomer.
 constexpr auto kUnusedAfter = std::chrono::seconds(2);
+// A client sends its request as soon as it has connected: a connection this
+// young that has had no answer yet goes last among strangers.
+constexpr auto kFreshFor = std::chrono::seconds(1);
 
 using Clock = std::chrono::steady_clock;
 
@@ -47,6 +50,7 @@ const char* reason_phrase(int status) {
         case 405: return "Method Not Allowed";
         case 411: return "Length Required";
         case 413: return "Payload Too Large";
+        case 415: return "Unsupported Media Type";
         case 429: return "Too Many Requests";
         case 431: return "Request Header Fields Too Large";
         case 500: return "Internal Server Error";
@@ -199,29 +203,47 @@ void HttpServer::wait_until_idle() {
     ended_.wait(lock, [this] { return reaping_ == 0; });
 }
 
-// With the lock held. Connections that have not proven a login, oldest
-// first, then logged-in ones left unused, make way for a newcomer: idle or
-// trickling peers must not lock out a client that holds a session.
+// With the lock held. Strangers, oldest first, then logged-in connections
+// left unused, then connections in a login of the peer that holds the most of
+// them, make way for a newcomer: idle, trickling or flooding peers must not
+// lock out a client that holds a session or is logging in.
 bool HttpServer::make_room() {
     std::size_t live = 0;
     Connection* unproven = nullptr;
+    Connection* fresh = nullptr;
     Connection* unused = nullptr;
-    int unproven_fd = -1, unused_fd = -1;
-    auto unused_since = now_ns() - std::chrono::duration_cast<std::chrono::nanoseconds>(kUnusedAfter).count();
+    const std::int64_t now = now_ns();
+    auto ago = [&](auto d) { return now - std::chrono::duration_cast<std::chrono::nanoseconds>(d).count(); };
+    const std::int64_t unused_since = ago(kUnusedAfter), held_since = ago(kLoginHold), fresh_since = ago(kFreshFor);
+    std::map<std::int64_t, std::pair<std::size_t, Connection*>> logins;  // by peer: how many, the oldest
+    auto older = [](Connection* a, Connection* b) { return !b || a->id < b->id; };
     for (auto& [fd, c] : connections_) {
         if (c->gone) continue;
         ++live;
-        if (!c->proven) {
-            if (!unproven || c->id < unproven->id) unproven = c.get(), unproven_fd = fd;
-        } else if (c->idle && c->idle_since < unused_since) {
-            if (!unused || c->id < unused->id) unused = c.get(), unused_fd = fd;
+        if (c->proven) {
+            if (c->idle && c->idle_since < unused_since && older(c.get(), unused)) unused = c.get();
+        } else if (c->in_login > held_since) {
+            auto& [count, oldest] = logins[c->peer];
+            ++count;
+            if (older(c.get(), oldest)) oldest = c.get();
+        } else if (!c->answered && c->accepted > fresh_since) {
+            if (older(c.get(), fresh)) fresh = c.get();
+        } else if (older(c.get(), unproven)) {
+            unproven = c.get();
         }
     }
     if (live < kMaxConnections) return true;
     Connection* victim = unproven ? unproven : unused;
+    if (!victim) {
+        std::size_t most = kHeldLoginsPerPeer;
+        for (auto& [peer, held] : logins)
+            if (held.first > most) most = held.first, victim = held.second;
+    }
+    if (!victim) victim = fresh;
     if (!victim) return false;
     victim->gone = true;
-    net::shutdown_both(unproven ? unproven_fd : unused_fd);
+    for (auto& [fd, c] : connections_)
+        if (c.get() == victim) net::shutdown_both(fd);
     return true;
 }
 
@@ -235,6 +257,7 @@ void HttpServer::admit_connection(int fd) {
     auto conn = std::make_unique<Connection>();
     conn->id = ++next_id_;
     conn->idle_since = now_ns();
+    conn->accepted = conn->idle_since;
     Connection& c = *conn;
     try {
         auto [it, added] = connections_.emplace(fd, std::move(conn));
@@ -336,6 +359,7 @@ bool HttpServer::serve_one(int fd, Connection& conn, std::string& buf) {
     req.connection = conn.id;
     req.gone = &conn.gone;
     req.authenticated = &conn.proven;
+    req.in_login = &conn.in_login;
     std::string_view head(buf.data(), end);
     std::size_t line_end = head.find("\r\n");
     std::string_view line = head.substr(0, line_end);
@@ -377,22 +401,36 @@ bool HttpServer::serve_one(int fd, Connection& conn, std::string& buf) {
     if (!head_ok) return false;
     std::size_t body_start = end + 4;
 
-    // Refusals from here on know the request, so they can be authenticated.
-    auto answer = [&](HttpResponse res, bool close) {
-        if (handlers_.seal) handlers_.seal(req, res);
+    auto answer = [&](const HttpResponse& res, bool close) {
+        conn.answered = true;
         return send_all(fd, render(res, close)) && !close;
     };
+    // Only our own client's requests: a web page can send a POST to the
+    // loopback too, but not with our Host (a rebound name), without an Origin
+    // or with a JSON body.
+    if (!addressed_here(req.header("host")))
+        return answer(refusal(403, "Request refused: it is not addressed to this server"), true);
+    for (const auto& [name, value] : req.headers)
+        if (name == "origin") return answer(refusal(403, "Request refused: it comes from a web page"), true);
     if (req.method != "POST") {
         if (length > 0) return answer(refusal(405, "Only POST is served"), true);
         buf.erase(0, body_start);
         return answer(refusal(405, "Only POST is served"), close_after || stopping_);
     }
+    if (auto type = wire::lower_ascii(req.header("content-type")); type.substr(0, type.find(';')) != wire::kJsonType)
+        return answer(refusal(415, "Request refused: the body must be application/json"), true);
+    if (!conn.peer_looked_up && req.path != wire::kCallPath) {
+        // Logins are budgeted per peer; a call's session says who it is.
+        conn.peer = net::peer_owner(fd);
+        conn.peer_looked_up = true;
+    }
+    req.peer = conn.peer;
     if (!have_length) return answer(refusal(411, "Content-Length required"), true);
     if (length > kMaxBodyBytes) return answer(refusal(413, "Request too large"), true);
     // Who may send a body of this size is known from the head alone: refuse
     // before reading it, so strangers cannot make the server hold their data.
     if (handlers_.admit)
-        if (auto refused = handlers_.admit(req, length)) return answer(std::move(*refused), true);
+        if (auto refused = handlers_.admit(req, length)) return answer(*refused, true);
     if (!reserve(length)) return answer(refusal(503, "The server is busy with other large requests"), true);
     struct Held {
         HttpServer& server;
@@ -400,7 +438,10 @@ bool HttpServer::serve_one(int fd, Connection& conn, std::string& buf) {
         ~Held() { server.release(bytes); }
     } held{*this, length};
 
+    // Reserved once from the length: a body grown by appending takes up to
+    // twice its size.
     std::size_t have = std::min(buf.size() - body_start, length);
+    req.body.reserve(length);
     req.body.assign(buf, body_start, have);
     buf.erase(0, body_start + have);
     while (req.body.size() < length) {
@@ -415,7 +456,13 @@ bool HttpServer::serve_one(int fd, Connection& conn, std::string& buf) {
         // An escaping exception would end the whole process.
         res = refusal(500, "The server failed on this request");
     }
-    return answer(std::move(res), close_after || stopping_);
+    return answer(res, close_after || stopping_);
+}
+
+bool HttpServer::addressed_here(std::string_view host) const {
+    const std::string port = ":" + std::to_string(port_);
+    const std::string h = wire::lower_ascii(host);
+    return h == "127.0.0.1" + port || h == "localhost" + port;
 }
 
 }  // namespace halvora::standin::detail

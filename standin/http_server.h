@@ -31,8 +31,22 @@ struct HttpRequest {
     // peer: from then on a newcomer may not push the connection out, not even
     // while this request is still being served.
     std::atomic<bool>* authenticated = nullptr;
+    // The handler sets it (to the steady clock in ns) while the connection is
+    // in a login, and back to 0 after: within kLoginHold of that time a
+    // newcomer may push it out only when its peer holds many such
+    // connections.
+    std::atomic<std::int64_t>* in_login = nullptr;
+    // Who connected: the owner of the peer's socket, as the system tells it
+    // (a user id), or kUnknownPeer. Only known for the login paths.
+    std::int64_t peer = -1;
     std::string header(std::string_view lower_name) const;
 };
+
+inline constexpr std::int64_t kUnknownPeer = -1;
+// Longer than any one login may take (the client waits 5 s for each answer).
+inline constexpr std::chrono::seconds kLoginHold{10};
+// A peer's connections in a login that are safe from being pushed out.
+inline constexpr std::size_t kHeldLoginsPerPeer = 4;
 
 struct HttpResponse {
     int status = 200;
@@ -45,9 +59,6 @@ struct HttpHandlers {
     // refuses it before the body is read (the connection then closes).
     std::function<std::optional<HttpResponse>(const HttpRequest&, std::size_t length)> admit;
     std::function<HttpResponse(const HttpRequest&)> handle;
-    // Every answer to a request whose head was read passes here last, the
-    // transport's own refusals included (to authenticate them).
-    std::function<void(const HttpRequest&, HttpResponse&)> seal;
     // After a connection's last answer.
     std::function<void(std::uint64_t connection)> closed;
 };
@@ -77,6 +88,11 @@ private:
         std::atomic<bool> proven{false};  // has carried an authenticated request
         std::atomic<bool> idle{true};     // between requests
         std::atomic<std::int64_t> idle_since{0};  // steady clock, ns
+        std::atomic<std::int64_t> in_login{0};    // steady clock, ns; 0: not in a login
+        std::atomic<std::int64_t> peer{kUnknownPeer};
+        std::int64_t accepted = 0;           // steady clock, ns
+        std::atomic<bool> answered{false};  // one of its requests has been answered
+        bool peer_looked_up = false;  // by the connection's own thread
     };
 
     void accept_loop();
@@ -87,6 +103,7 @@ private:
     bool reserve(std::size_t bytes);
     void release(std::size_t bytes);
     void reap_finished();
+    bool addressed_here(std::string_view host) const;
 
     HttpHandlers handlers_;
     int listen_fd_ = -1;

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <unordered_map>
 
 #include "standin/call_log.h"
@@ -29,11 +30,18 @@ namespace {
 constexpr std::size_t kMaxSessions = 1024;  // the oldest goes first
 constexpr auto kLoginLifetime = std::chrono::seconds(60);
 // Each answered login challenge lets its peer try one password, so every
-// login takes a token from a shared budget until its client proves the
+// login takes a token from its peer's budget until its client proves the
 // password, which gives the token back: failed and abandoned logins use the
-// budget up, right passwords do not.
+// budget up, right passwords do not. Each peer (local user) has a budget of
+// its own, so one peer's flood cannot starve another.
 constexpr double kLoginBurst = 50;
 constexpr double kLoginTokensPerSecond = 10;
+constexpr std::size_t kMaxPeerBudgets = 4096;
+// The curve work of logins that have not proven anything yet takes this many
+// threads at most, whatever the number of peers asking.
+constexpr std::ptrdiff_t kLoginWorkers = 2;
+// Failed logins are logged per peer at most this often, with their count.
+constexpr auto kFailureLogEvery = std::chrono::seconds(1);
 constexpr auto kLoginTokenWait = std::chrono::seconds(3);  // within the client's 5 s for an answer
 // A connection whose logins keep failing waits longer before each next one.
 constexpr int kFreeStrikes = 3;
@@ -59,6 +67,14 @@ struct StandIn::Impl {
     struct PendingLogin {
         wire::Spake2 exchange;
         Clock::time_point issued;
+        std::int64_t peer = detail::kUnknownPeer;
+        bool reserved = false;  // shown by an earlier session: took no token
+    };
+    struct PeerBudget {
+        double tokens = kLoginBurst;
+        Clock::time_point counted = Clock::now();
+        std::uint64_t failures = 0, unlogged = 0;
+        Clock::time_point logged{};
     };
 
     // The Input server (0), and the Output servers that Input's view of a phase
@@ -68,7 +84,6 @@ struct StandIn::Impl {
         return {
             .admit = [this](const detail::HttpRequest& q, std::size_t length) { return admit(q, length); },
             .handle = [this, server](const detail::HttpRequest& q) { return route(q, server); },
-            .seal = [this](const detail::HttpRequest& q, detail::HttpResponse& r) { seal(q, r); },
             .closed = [this, server](std::uint64_t connection) { forget_connection(login_key(server, connection)); },
         };
     }
@@ -76,11 +91,18 @@ struct StandIn::Impl {
         std::unique_ptr<detail::HttpServer> http;
         std::uint16_t port = 0;
         std::unique_ptr<detail::OutputGlobal> global;
+        bool stopping = false;
     };
     std::string password;
     detail::HttpServer http{handlers_for(0)};
     std::uint16_t port = 0;
     std::vector<OutputServer> outputs;  // server k is outputs[k - 1]
+    // A closed Output server stops listening and ends its threads. Not from
+    // its own connection's thread, which would have to join itself: this one
+    // stops them, without the lock that their handlers may wait for.
+    std::vector<detail::HttpServer*> closed_outputs;
+    std::condition_variable closed_output;
+    std::thread output_stopper;
 
     mutable std::mutex mutex;  // project, log, sessions, injections
     std::condition_variable released;
@@ -92,9 +114,13 @@ struct StandIn::Impl {
     // A login's state lives on its connection, so no other peer can push it out.
     std::unordered_map<std::uint64_t, PendingLogin> pending_logins;
     std::unordered_map<std::uint64_t, int> strikes;  // failed or abandoned logins, by connection
-    double login_tokens = kLoginBurst;
-    Clock::time_point tokens_counted = Clock::now();
+    std::unordered_map<std::int64_t, PeerBudget> budgets;  // by peer
+    std::uint64_t failed_logins = 0;
     std::condition_variable login_wake;
+    // Threads doing the curve work of logins not signed by a session.
+    std::mutex work_mutex;
+    std::condition_variable work_done;
+    std::ptrdiff_t working = 0;
 
     bool refuse = false;
     int fail_countdown = 0;  // 0: off
@@ -145,27 +171,6 @@ struct StandIn::Impl {
         return detail::HttpResponse{413, {}, error_body("Request too large").dump()};
     }
 
-    // Every answer to a call of a live session carries the MAC that the
-    // client checks, refusals included.
-    void seal(const detail::HttpRequest& req, detail::HttpResponse& res) {
-        if (req.path != wire::kCallPath) return;
-        for (const auto& [name, value] : res.headers)
-            if (name == wire::kMacHeader) return;
-        std::string session_id = req.header("x-trv-session");
-        std::string seq_text = req.header("x-trv-seq");
-        std::uint64_t seq = 0;
-        auto [p, ec] = std::from_chars(seq_text.data(), seq_text.data() + seq_text.size(), seq);
-        if (ec != std::errc() || p != seq_text.data() + seq_text.size()) return;
-        std::shared_ptr<const wire::MacKey> key;
-        {
-            std::lock_guard lock(mutex);
-            auto it = sessions.find(session_id);
-            if (it == sessions.end()) return;
-            key = it->second.key;
-        }
-        res.headers.emplace_back(wire::kMacHeader, wire::reply_mac(*key, session_id, seq, res.status, res.body));
-    }
-
     detail::HttpResponse route(const detail::HttpRequest& req, std::size_t server) {
         detail::HttpResponse res;
         if (req.path == wire::kCallPath) {
@@ -204,22 +209,56 @@ struct StandIn::Impl {
         return true;
     }
 
-    bool take_login_token(std::unique_lock<std::mutex>& lock, const detail::HttpRequest& req) {
+    PeerBudget& budget_of(std::int64_t peer) {
+        if (budgets.size() >= kMaxPeerBudgets && !budgets.count(peer))
+            std::erase_if(budgets, [](const auto& b) { return b.second.tokens >= kLoginBurst && !b.second.unlogged; });
+        return budgets[peer];
+    }
+
+    bool take_login_token(std::unique_lock<std::mutex>& lock, const detail::HttpRequest& req, bool wait = true) {
         auto counted = [&] {
+            PeerBudget& b = budget_of(req.peer);
             auto now = Clock::now();
-            std::chrono::duration<double> spent = now - tokens_counted;
-            login_tokens = std::min(kLoginBurst, login_tokens + spent.count() * kLoginTokensPerSecond);
-            tokens_counted = now;
-            return login_tokens >= 1;
+            std::chrono::duration<double> spent = now - b.counted;
+            b.tokens = std::min(kLoginBurst, b.tokens + spent.count() * kLoginTokensPerSecond);
+            b.counted = now;
+            return b.tokens >= 1;
         };
-        if (!wait_for_login(lock, req, Clock::now() + kLoginTokenWait, counted)) return false;
-        login_tokens -= 1;
+        if (!wait ? !counted() : !wait_for_login(lock, req, Clock::now() + kLoginTokenWait, counted)) return false;
+        budget_of(req.peer).tokens -= 1;
         return true;
     }
 
-    void give_login_token_back() {
-        login_tokens = std::min(kLoginBurst, login_tokens + 1);
-        login_wake.notify_one();
+    void give_login_token_back(std::int64_t peer) {
+        PeerBudget& b = budget_of(peer);
+        b.tokens = std::min(kLoginBurst, b.tokens + 1);
+        login_wake.notify_all();
+    }
+
+    static std::string peer_name(std::int64_t peer) {
+        return peer == detail::kUnknownPeer ? std::string("a local peer the system does not name")
+                                            : "local user " + std::to_string(peer);
+    }
+
+    // A failed or abandoned login, with the lock held: counted against its
+    // connection and written to the log (who and how many; nothing secret).
+    void failed_login(std::uint64_t connection, std::int64_t peer, bool flush = false) {
+        ++strikes[connection];
+        ++failed_logins;
+        PeerBudget& b = budget_of(peer);
+        ++b.failures;
+        ++b.unlogged;
+        log_failures(peer, b, flush);
+    }
+
+    void log_failures(std::int64_t peer, PeerBudget& b, bool flush) {
+        auto now = Clock::now();
+        if (!b.unlogged || (!flush && now - b.logged < kFailureLogEvery)) return;
+        std::fprintf(stderr, "tervano-standin: %llu failed login%s from %s (%llu since the server started)\n",
+                     static_cast<unsigned long long>(b.unlogged), b.unlogged == 1 ? "" : "s", peer_name(peer).c_str(),
+                     static_cast<unsigned long long>(b.failures));
+        b.unlogged = 0;
+        b.logged = now;
     }
 
     // The client's share: the server answers with its own and proves that it
@@ -229,43 +268,110 @@ struct StandIn::Impl {
         return (static_cast<std::uint64_t>(server) << 48) ^ connection;
     }
 
+    // Whether the challenge is signed by a live session with a fresh sequence
+    // number (which it then uses up): its client knows the password already.
+    bool shown_by_session(const detail::HttpRequest& req) {
+        auto session = sessions.find(req.header("x-trv-session"));
+        if (session == sessions.end()) return false;
+        std::string seq_text = req.header("x-trv-seq");
+        std::uint64_t seq = 0;
+        auto [p, ec] = std::from_chars(seq_text.data(), seq_text.data() + seq_text.size(), seq);
+        if (ec != std::errc() || p != seq_text.data() + seq_text.size() || seq <= session->second.last_seq) return false;
+        if (!wire::mac_equal(req.header("x-trv-mac"),
+                             wire::request_mac(*session->second.key, session->first, seq, req.body)))
+            return false;
+        session->second.last_seq = seq;
+        return true;
+    }
+
+    // Cheap before any curve work: an uncompressed point in lowercase hex.
+    static bool share_shaped(const std::string& share) {
+        return share.size() == 130 && share.compare(0, 2, "04") == 0 &&
+               std::all_of(share.begin(), share.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    }
+
+    static std::int64_t now_ns() {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+    }
+
     void on_challenge(const detail::HttpRequest& req, detail::HttpResponse& res, std::size_t server) {
         const std::uint64_t connection = login_key(server, req.connection);
         std::string share = text_field(req.body, "share");
-        if (share.empty()) return answer(res, 401, "Login refused: the challenge request carries no share");
         std::unique_lock lock(mutex);
         if (refuse) return answer(res, 403, "The password was refused by the TERVANO scripting server");
+        if (server && outputs.at(server - 1).global->closed())
+            return answer(res, 503, "Login refused: this Output server was closed");
         // A login left unfinished on this connection counts as a failed one.
-        if (pending_logins.erase(connection)) ++strikes[connection];
-        if (auto it = strikes.find(connection); it != strikes.end() && it->second >= kFreeStrikes) {
-            auto delay = kStrikeDelay * (1LL << std::min(it->second - kFreeStrikes, 8));
-            auto until = Clock::now() + std::min<Clock::duration>(delay, kMaxStrikeDelay);
-            wait_for_login(lock, req, until, [] { return false; });
-            if (stopping || (req.gone && *req.gone)) return answer(res, 503, "Login abandoned: the connection is closing");
+        if (auto it = pending_logins.find(connection); it != pending_logins.end()) {
+            const std::int64_t peer = it->second.peer;
+            pending_logins.erase(it);
+            failed_login(connection, peer);
         }
-        if (!take_login_token(lock, req))
-            return answer(res, 429, "Too many failed logins at this server; try again in a moment");
+        // A client that holds a session needs no budget: it knows the
+        // password, and strangers cannot take this reserve from it.
+        const bool reserved = share_shaped(share) && shown_by_session(req);
+        if (reserved && req.authenticated) *req.authenticated = true;
+        struct InLogin {
+            const detail::HttpRequest& req;
+            bool keep = false;
+            ~InLogin() {
+                if (!keep && req.in_login) *req.in_login = 0;
+            }
+        } in_login{req};
+        if (req.in_login) *req.in_login = now_ns();
+        if (!share_shaped(share)) {
+            take_login_token(lock, req, false);
+            failed_login(connection, req.peer);
+            return answer(res, 401, share.empty() ? "Login refused: the challenge request carries no share"
+                                                  : "Login refused: the challenge request carries no valid share");
+        }
+        if (!reserved) {
+            if (auto it = strikes.find(connection); it != strikes.end() && it->second >= kFreeStrikes) {
+                auto delay = kStrikeDelay * (1LL << std::min(it->second - kFreeStrikes, 8));
+                auto until = Clock::now() + std::min<Clock::duration>(delay, kMaxStrikeDelay);
+                wait_for_login(lock, req, until, [] { return false; });
+                if (stopping || (req.gone && *req.gone))
+                    return answer(res, 503, "Login abandoned: the connection is closing");
+            }
+            if (!take_login_token(lock, req))
+                return answer(res, 429, "Too many failed logins at this server; try again in a moment");
+        }
         lock.unlock();
         std::optional<wire::Spake2> exchange;
         bool valid = false;
-        try {
-            exchange.emplace(wire::Spake2::Side::server, password);
-            valid = exchange->finish(share);
-        } catch (const std::exception&) {
+        {
+            // Bounded, so that strangers' curve work cannot take every core.
+            if (!reserved) {
+                std::unique_lock work(work_mutex);
+                work_done.wait(work, [&] { return working < kLoginWorkers; });
+                ++working;
+            }
+            try {
+                exchange.emplace(wire::Spake2::Side::server, password);
+                valid = exchange->finish(share);
+            } catch (const std::exception&) {
+            }
+            if (!reserved) {
+                std::lock_guard work(work_mutex);
+                --working;
+                work_done.notify_one();
+            }
         }
         lock.lock();
         if (!valid) {
-            give_login_token_back();  // nothing was learned from this one
+            failed_login(connection, req.peer);
             return answer(res, 401, "Login refused: the challenge request carries no valid share");
         }
         res.body = json{{"share", exchange->share()}, {"confirmation", exchange->server_confirmation()}}.dump();
-        pending_logins.insert_or_assign(connection, PendingLogin{std::move(*exchange), Clock::now()});
+        pending_logins.insert_or_assign(connection, PendingLogin{std::move(*exchange), Clock::now(), req.peer, reserved});
+        in_login.keep = true;  // until the login that follows, or the hold runs out
     }
 
     void on_login(const detail::HttpRequest& req, detail::HttpResponse& res, std::size_t server) {
         std::string confirmation = text_field(req.body, "confirmation");
         const std::uint64_t connection = login_key(server, req.connection);
         std::lock_guard lock(mutex);
+        if (req.in_login) *req.in_login = 0;
         auto it = pending_logins.find(connection);
         if (it == pending_logins.end())
             return answer(res, 401, "Login refused: no login challenge is pending on this connection");
@@ -273,15 +379,16 @@ struct StandIn::Impl {
         PendingLogin login = std::move(it->second);
         pending_logins.erase(it);
         if (Clock::now() - login.issued > kLoginLifetime) {
-            ++strikes[connection];
+            failed_login(connection, login.peer);
             return answer(res, 401, "Login refused: the login challenge has expired");
         }
         if (!wire::mac_equal(confirmation, login.exchange.client_confirmation())) {
-            ++strikes[connection];
+            failed_login(connection, login.peer);
             return answer(res, 403, "The password was refused by the TERVANO scripting server");
         }
-        give_login_token_back();
+        if (!login.reserved) give_login_token_back(login.peer);
         strikes.erase(connection);
+        if (req.authenticated) *req.authenticated = true;  // it has proven the password
         std::string id = wire::random_hex(16);
         if (session_order.size() >= kMaxSessions) {
             sessions.erase(session_order.front());
@@ -294,7 +401,12 @@ struct StandIn::Impl {
 
     void forget_connection(std::uint64_t connection) {
         std::lock_guard lock(mutex);
-        pending_logins.erase(connection);
+        // A challenge answered and never followed by its login is abandoned.
+        if (auto it = pending_logins.find(connection); it != pending_logins.end()) {
+            const std::int64_t peer = it->second.peer;
+            pending_logins.erase(it);
+            failed_login(connection, peer);
+        }
         strikes.erase(connection);
     }
 
@@ -314,18 +426,22 @@ struct StandIn::Impl {
             res.status = 401;
             res.body = error_body(why).dump();
         };
-        // A session serves the server it logged in to only.
+        // A session serves the server it logged in to only. Only answers to
+        // requests that pass the check are signed, each bound to its request's
+        // MAC: nobody can fetch a signed refusal that fits another request.
         if (session == sessions.end() || session->second.server != server)
             return refuse_request("Request refused: not logged in");
         if (!seq_ok || !wire::mac_equal(mac, wire::request_mac(*session->second.key, session_id, seq, req.body)))
             return refuse_request("Request refused: its authentication check failed");
-        if (seq <= session->second.last_seq) return refuse_request("Request refused: replayed or out of order");
-        session->second.last_seq = seq;
-        if (req.authenticated) *req.authenticated = true;
         auto key = session->second.key;
-        res.body = dispatch(req.body, lock, server).dump();
-        // Signed here, where the key is at hand: most answers are these.
-        res.headers.emplace_back(wire::kMacHeader, wire::reply_mac(*key, session_id, seq, res.status, res.body));
+        if (seq <= session->second.last_seq) {
+            refuse_request("Request refused: replayed or out of order");
+        } else {
+            session->second.last_seq = seq;
+            if (req.authenticated) *req.authenticated = true;
+            res.body = dispatch(req.body, lock, server).dump();
+        }
+        res.headers.emplace_back(wire::kMacHeader, wire::reply_mac(*key, session_id, seq, mac, res.status, res.body));
     }
 
     nlohmann::ordered_json describe(const std::string& target, const CallRecord& record, std::size_t server) const {
@@ -363,9 +479,12 @@ struct StandIn::Impl {
 
     json dispatch(const std::string& text, std::unique_lock<std::mutex>& lock, std::size_t server) {
         detail::OutputGlobal* output = server ? outputs.at(server - 1).global.get() : nullptr;
-        if (tervano::codec::too_deep(text))
+        const auto cost = tervano::codec::scan(text);
+        if (cost.too_deep)
             return error_body("Request refused: values nested deeper than " +
                               std::to_string(tervano::codec::kMaxDepth) + " levels");
+        if (!cost.too_big.empty())
+            return error_body("Malformed value in the request: " + std::string(cost.too_big.substr(0, 40)));
         json op = json::parse(text, nullptr, false);
         if (!op.is_object() || !op.contains("op") || !op["op"].is_string() || !op.contains("target") ||
             !op["target"].is_string())
@@ -464,6 +583,11 @@ struct StandIn::Impl {
             }
             json reply = {{"ok", true}, {"result", encode(result)}};
             keep(record, std::move(line), &result);
+            if (output && output->closed() && !outputs.at(server - 1).stopping) {
+                outputs.at(server - 1).stopping = true;
+                closed_outputs.push_back(outputs.at(server - 1).http.get());
+                closed_output.notify_one();
+            }
             return reply;
         } catch (const std::exception& e) {
             record.error = e.what();
@@ -484,6 +608,18 @@ StandIn::StandIn(std::string password, std::uint16_t port) : impl_(std::make_uni
         throw std::runtime_error(std::string("The stand-in TERVANO server ") + e.what());
     }
     d.http.start();
+    d.output_stopper = std::thread([&d] {
+        std::unique_lock lock(d.mutex);
+        for (;;) {
+            d.closed_output.wait(lock, [&] { return d.stopping || !d.closed_outputs.empty(); });
+            if (d.closed_outputs.empty()) return;
+            detail::HttpServer* h = d.closed_outputs.back();
+            d.closed_outputs.pop_back();
+            lock.unlock();
+            h->stop();  // the answer to "close" still goes out
+            lock.lock();
+        }
+    });
 }
 
 StandIn::~StandIn() { stop(); }
@@ -495,9 +631,12 @@ void StandIn::stop() {
     {
         std::lock_guard lock(d.mutex);
         d.stopping = true;
+        for (auto& [peer, budget] : d.budgets) d.log_failures(peer, budget, true);
     }
     d.released.notify_all();
     d.login_wake.notify_all();
+    d.closed_output.notify_all();
+    if (d.output_stopper.joinable()) d.output_stopper.join();
     d.http.stop();
     // The Output servers' handlers wait for the lock; stop them without it.
     for (auto* h : d.output_servers()) h->stop();
@@ -603,6 +742,11 @@ std::size_t StandIn::object_count() const {
 void StandIn::clear_project() {
     std::lock_guard lock(impl_->mutex);
     impl_->project.reset();
+}
+
+std::uint64_t StandIn::failed_logins() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->failed_logins;
 }
 
 std::uint64_t StandIn::calls_served() const {

@@ -124,6 +124,9 @@ public:
     void clear_project();
     // Requests served since the start, whether or not they are logged.
     std::uint64_t calls_served() const;
+    // Logins that failed or were abandoned since the start (they are logged
+    // to standard error by peer, with their count).
+    std::uint64_t failed_logins() const;
     // Staged construction (see STAGING.md): phases in their order, the
     // initial one first; soil volumes as the last intersection cut them.
     std::vector<ObjectInfo> phases() const { return objects("Phase"); }

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -41,13 +43,19 @@ class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(const std::string& host, std::uint16_t port, const ConnectOptions& options)
         : http_(host, port, options.connect_timeout, options.read_timeout),
+          host_(host),
           where_(host + ":" + std::to_string(port)),
           options_(options) {}
 
     void login(const std::string& password) {
         std::lock_guard lock(mutex_);
         wire::Spake2 exchange(wire::Spake2::Side::client, password);
-        json answer = post_plain(wire::kChallengePath, {{"share", exchange.share()}}, "the login challenge");
+        const std::string challenge = json{{"share", exchange.share()}}.dump();
+        // A client that holds a session at this host already shows it, so the
+        // server serves this login from a reserve that strangers cannot use up.
+        std::vector<std::pair<std::string, std::string>> proof;
+        if (auto earlier = latest_session(host_)) proof = earlier->prove(challenge);
+        json answer = post_plain(wire::kChallengePath, proof, challenge, "the login challenge");
         // The server proves that it knows the password before this side sends
         // anything more: an impostor learns nothing to guess against.
         if (!exchange.finish(text_field(answer, "share")) ||
@@ -55,10 +63,12 @@ public:
             throw TervanoError(Reason::refused, "The password was refused by the TERVANO scripting server at " +
                                                     where_ + " (the server could not prove that it knows the "
                                                     "password, so nothing more was sent)");
-        json reply = post_plain(wire::kLoginPath, {{"confirmation", exchange.client_confirmation()}}, "the login");
+        json reply = post_plain(wire::kLoginPath, {}, json{{"confirmation", exchange.client_confirmation()}}.dump(),
+                                "the login");
         session_ = text_field(reply, "session");
         if (session_.empty()) throw garbled("the login");
         key_ = wire::MacKey(exchange.session_key());
+        remember(shared_from_this());
     }
 
     // Sends one operation and returns its "result", or throws with the
@@ -73,14 +83,20 @@ public:
             throw TervanoError(Reason::usage, "A text in " + std::string(what) + " is not valid UTF-8; nothing was sent");
         }
         std::uint64_t seq = ++seq_;
+        const std::string mac = wire::request_mac(key_, session_, seq, body);
         HttpReply res = post(wire::kCallPath,
-                             {{wire::kSessionHeader, session_},
-                              {wire::kSeqHeader, std::to_string(seq)},
-                              {wire::kMacHeader, wire::request_mac(key_, session_, seq, body)}},
+                             {{wire::kSessionHeader, session_}, {wire::kSeqHeader, std::to_string(seq)}, {wire::kMacHeader, mac}},
                              body, what, read_timeout.count() > 0 ? read_timeout : options_.read_timeout);
         // Refusals too: otherwise anything on the path could show its own text
-        // as the server's.
-        if (!wire::mac_equal(res.header(kMacHeaderLower), wire::reply_mac(key_, session_, seq, res.status, res.body)))
+        // as the server's. Only the transport's refusals from the head come
+        // before the server has checked the request, so they carry no MAC; they
+        // are told by their status alone, in this side's own words.
+        const std::string reply_mac = res.header(kMacHeaderLower);
+        if (reply_mac.empty() && (res.status == 413 || res.status == 503))
+            throw TervanoError(Reason::transport, "The TERVANO scripting server at " + where_ + " refused " +
+                                                      std::string(what) + " unread (HTTP " + std::to_string(res.status) +
+                                                      (res.status == 413 ? ": too large" : ": busy") + ")");
+        if (!wire::mac_equal(reply_mac, wire::reply_mac(key_, session_, seq, mac, res.status, res.body)))
             throw TervanoError(Reason::transport, "The reply to " + std::string(what) + " from " + where_ +
                                                       " failed its authentication check (HTTP " +
                                                       std::to_string(res.status) + ")");
@@ -93,16 +109,44 @@ public:
         if (!ok) throw garbled(what);
         if (!*ok)
             throw TervanoError(Reason::server, text_field(reply, "error", "TERVANO refused " + std::string(what)));
-        return reply.contains("result") ? reply["result"] : json();
+        return reply.contains("result") ? std::move(reply["result"]) : json();
+    }
+
+    // The latest logged-in connection to host that is still open, if any.
+    static std::shared_ptr<Connection> latest_session(const std::string& host) {
+        std::lock_guard lock(registry_mutex());
+        auto& all = registry();
+        std::erase_if(all, [](const std::weak_ptr<Connection>& w) { return w.expired(); });
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            if (auto c = it->lock(); c && c->host_ == host) return c;
+        return nullptr;
     }
 
 private:
     static constexpr const char* kMacHeaderLower = "x-trv-mac";
+    // A login's answers are a few short fields; anything longer is not read.
+    static constexpr std::size_t kMaxLoginReply = 4096;
+
+    static std::mutex& registry_mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static std::vector<std::weak_ptr<Connection>>& registry() {
+        static std::vector<std::weak_ptr<Connection>> all;
+        return all;
+    }
+    static void remember(const std::shared_ptr<Connection>& c) {
+        std::lock_guard lock(registry_mutex());
+        auto& all = registry();
+        std::erase_if(all, [](const std::weak_ptr<Connection>& w) { return w.expired(); });
+        all.push_back(c);
+    }
 
     HttpReply post(const char* path, const std::vector<std::pair<std::string, std::string>>& headers,
-                   const std::string& body, std::string_view what, std::chrono::milliseconds read_timeout) {
+                   const std::string& body, std::string_view what, std::chrono::milliseconds read_timeout,
+                   std::size_t max_reply = 0) {
         try {
-            return http_.post(path, headers, body, read_timeout);
+            return http_.post(path, headers, body, read_timeout, max_reply);
         } catch (const HttpFailure& f) {
             switch (f.kind()) {
                 case HttpFailure::Kind::connect:
@@ -114,6 +158,10 @@ private:
                                                             std::string(what) + " within " +
                                                             text::format_number(ms / 1000.0) + " s");
                 }
+                case HttpFailure::Kind::too_large:
+                    throw TervanoError(Reason::transport, "The TERVANO scripting server at " + where_ +
+                                                              " sent too large a reply to " + std::string(what) + " (" +
+                                                              f.what() + "); it was not read");
                 case HttpFailure::Kind::broken:
                     break;
             }
@@ -122,16 +170,45 @@ private:
         }
     }
 
-    json post_plain(const char* path, const json& body, std::string_view what) {
+    // A login step. Until the server has proven itself nothing it says is
+    // shown: the status alone picks one of this side's own messages.
+    json post_plain(const char* path, const std::vector<std::pair<std::string, std::string>>& headers,
+                    const std::string& body, std::string_view what) {
         // Logging in is part of connecting: a peer that takes the connection
         // but never answers must not hold the caller for a call's long wait.
-        HttpReply res = post(path, {}, body.dump(), what, options_.connect_timeout);
+        HttpReply res = post(path, headers, body, what, options_.connect_timeout, kMaxLoginReply);
+        switch (res.status) {
+            case 200: break;
+            case 401:
+            case 403:
+                throw TervanoError(Reason::refused, "The TERVANO scripting server at " + where_ + " refused " +
+                                                        std::string(what) + " (HTTP " + std::to_string(res.status) + ")");
+            case 429:
+                throw TervanoError(Reason::refused, "The TERVANO scripting server at " + where_ +
+                                                        " is refusing logins for a moment (HTTP 429: too many "
+                                                        "failed logins); try again shortly");
+            case 503:
+                throw TervanoError(Reason::transport, "The TERVANO scripting server at " + where_ + " is busy (HTTP "
+                                                          "503) and refused " + std::string(what));
+            default:
+                throw TervanoError(Reason::transport, "The TERVANO scripting server at " + where_ + " refused " +
+                                                          std::string(what) + " (HTTP " + std::to_string(res.status) + ")");
+        }
         json reply = parse(res.body, what);
-        if (res.status == 401 || res.status == 403)
-            throw TervanoError(Reason::refused, text_field(reply, "error", "The password was refused"));
-        if (res.status != 200) throw refused_by_http(res.status, reply, what);
         if (!reply.is_object()) throw garbled(what);
         return reply;
+    }
+
+    // An earlier session's proof for a login on another connection: the
+    // challenge's body signed with the next sequence number of that session.
+    // Nothing when that session is busy with a call (it is not waited for).
+    std::vector<std::pair<std::string, std::string>> prove(const std::string& body) {
+        std::unique_lock lock(mutex_, std::try_to_lock);
+        if (!lock.owns_lock() || session_.empty()) return {};
+        std::uint64_t seq = ++seq_;
+        return {{wire::kSessionHeader, session_},
+                {wire::kSeqHeader, std::to_string(seq)},
+                {wire::kMacHeader, wire::request_mac(key_, session_, seq, body)}};
     }
 
     // The transport refused the request (too large, too many connections, ...):
@@ -145,13 +222,30 @@ private:
     }
 
     json parse(const std::string& body, std::string_view what) {
-        if (codec::too_deep(body))
+        const codec::Scan cost = codec::scan(body);
+        if (cost.too_deep)
             throw TervanoError(Reason::transport, "The TERVANO scripting server at " + where_ + " sent a reply to " +
                                                       std::string(what) + " nested deeper than " +
                                                       std::to_string(codec::kMaxDepth) + " levels");
-        json j = json::parse(body, nullptr, false);
-        if (j.is_discarded()) throw garbled(what);
-        return j;
+        if (cost.elements > codec::kMaxReplyValues)
+            throw TervanoError(Reason::transport, "The TERVANO scripting server at " + where_ + " sent a reply to " +
+                                                      std::string(what) + " of more than " +
+                                                      std::to_string(codec::kMaxReplyValues) + " values");
+        if (!cost.too_big.empty())
+            throw TervanoError(Reason::transport, "TERVANO sent a value this client does not know: " +
+                                                      std::string(cost.too_big.substr(0, 40)));
+        try {
+            json j = json::parse(body, nullptr, false);
+            if (j.is_discarded()) throw garbled(what);
+            return j;
+        } catch (const std::bad_alloc&) {
+            throw out_of_memory(what);
+        }
+    }
+
+    TervanoError out_of_memory(std::string_view what) const {
+        return TervanoError(Reason::transport, "The reply to " + std::string(what) + " from " + where_ +
+                                                   " is too large for this machine's memory");
     }
 
     TervanoError garbled(std::string_view what) const {
@@ -161,6 +255,7 @@ private:
 
     std::mutex mutex_;
     HttpConnection http_;
+    std::string host_;
     std::string where_;
     ConnectOptions options_;
     std::string session_;
@@ -183,11 +278,15 @@ json encode_args(const std::vector<Value>& args) {
 }
 
 Value decode(const json& j, const std::shared_ptr<detail::Connection>& conn) {
-    return codec::decode<Value>(
-        j, [&](std::string id) { return Value(Handle{conn, std::move(id)}); },
-        [](const json& bad) {
-            return TervanoError(Reason::transport, "TERVANO sent a value this client does not know: " + bad.dump());
-        });
+    try {
+        return codec::decode<Value>(
+            j, [&](std::string id) { return Value(Handle{conn, std::move(id)}); },
+            [](const json& bad) {
+                return TervanoError(Reason::transport, "TERVANO sent a value this client does not know: " + bad.dump());
+            });
+    } catch (const std::bad_alloc&) {
+        throw TervanoError(Reason::transport, "A reply from TERVANO is too large for this machine's memory");
+    }
 }
 
 std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }

@@ -2,7 +2,9 @@
 // both ends: the client and the stand-in each bring their own value type.
 #pragma once
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -17,13 +19,26 @@ using json = nlohmann::json;
 // Parsing is iterative, but copying, printing and decoding a value recurse:
 // a peer nesting tens of thousands of arrays would overflow the stack.
 inline constexpr std::size_t kMaxDepth = 64;
+// The values a client parses in one reply at most: every value costs tens of
+// bytes once parsed and decoded, so a reply's text alone does not bound its
+// memory. The largest reply of a whole conversion of a 100 MB model has
+// about 3.3 M.
+inline constexpr std::size_t kMaxReplyValues = std::size_t{16} << 20;
 
-// Whether JSON text nests arrays and objects deeper than kMaxDepth; checked
-// on the text, before anything is parsed.
-inline bool too_deep(std::string_view text) {
+// What parsing a JSON text would cost and whether it may be parsed at all,
+// found in one pass over the text before anything is parsed.
+struct Scan {
+    bool too_deep = false;      // arrays and objects nested deeper than kMaxDepth
+    std::size_t elements = 0;   // values, roughly: containers and separators
+    std::string_view too_big;   // the first whole number outside the 64-bit range
+};
+
+inline Scan scan(std::string_view text) {
+    Scan out;
     std::size_t depth = 0;
     bool in_string = false, escaped = false;
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (in_string) {
             if (escaped) escaped = false;
             else if (c == '\\') escaped = true;
@@ -31,13 +46,35 @@ inline bool too_deep(std::string_view text) {
         } else if (c == '"') {
             in_string = true;
         } else if (c == '[' || c == '{') {
-            if (++depth > kMaxDepth) return true;
+            ++out.elements;
+            if (++depth > kMaxDepth) out.too_deep = true;
         } else if ((c == ']' || c == '}') && depth > 0) {
             --depth;
+        } else if (c == ',') {
+            ++out.elements;
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            // A number's token; the parser would read a whole one beyond 64
+            // bits as a floating-point number instead of refusing it.
+            std::size_t end = i + 1;
+            bool whole = true;
+            while (end < text.size() && std::strchr("0123456789.eE+-", text[end]) && text[end] != '\0') {
+                if (text[end] == '.' || text[end] == 'e' || text[end] == 'E') whole = false;
+                ++end;
+            }
+            if (whole && out.too_big.empty()) {
+                std::int64_t v = 0;
+                auto [p, ec] = std::from_chars(text.data() + i, text.data() + end, v);
+                if (ec == std::errc::result_out_of_range) out.too_big = text.substr(i, end - i);
+            }
+            i = end - 1;
         }
     }
-    return false;
+    return out;
 }
+
+// Whether JSON text nests arrays and objects deeper than kMaxDepth; checked
+// on the text, before anything is parsed.
+inline bool too_deep(std::string_view text) { return scan(text).too_deep; }
 
 // V has Kind {none, boolean, integer, real, text, list, object} and the typed
 // reads as_bool, as_int, as_number, as_text, as_list; object_id(v) gives the

@@ -19,7 +19,8 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kIdleReconnect = std::chrono::seconds(1);
 constexpr auto kSpin = std::chrono::microseconds(100);
 constexpr std::size_t kMaxHeaderBytes = 64 * 1024;  // the head with its closing blank line
-constexpr std::size_t kMaxBodyBytes = std::size_t{1} << 30;
+// The largest answer of a whole conversion of a 100 MB model is about 60 MB.
+constexpr std::size_t kMaxBodyBytes = std::size_t{256} << 20;
 
 int remaining_ms(Clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -126,15 +127,15 @@ void HttpConnection::send_all(const std::string& data, Clock::time_point deadlin
     }
 }
 
-void HttpConnection::fill(Clock::time_point deadline) {
+void HttpConnection::fill(std::string& into, std::size_t max_bytes, Clock::time_point deadline) {
     char buf[16384];
     // Most answers come within tens of microseconds; polling the socket that
     // long saves the far dearer sleep and wake-up of the calling thread.
     auto spin_until = Clock::now() + kSpin;
     for (;;) {
-        long n = net::recv_some(fd_, buf, sizeof(buf));
+        long n = net::recv_some(fd_, buf, std::min(sizeof(buf), max_bytes));
         if (n > 0) {
-            in_.append(buf, static_cast<std::size_t>(n));
+            into.append(buf, static_cast<std::size_t>(n));
             return;
         }
         if (n == 0) throw HttpFailure(HttpFailure::Kind::broken, "the server closed the connection");
@@ -149,15 +150,16 @@ void HttpConnection::fill(Clock::time_point deadline) {
     }
 }
 
-HttpReply HttpConnection::read_reply(Clock::time_point deadline) {
+HttpReply HttpConnection::read_reply(Clock::time_point deadline, std::size_t max_reply) {
+    const std::size_t max_head = std::min(kMaxHeaderBytes, max_reply);
     std::size_t end;
     std::size_t searched = 0;
     while ((end = in_.find("\r\n\r\n", searched)) == std::string::npos) {
-        if (in_.size() >= kMaxHeaderBytes) throw HttpFailure(HttpFailure::Kind::broken, "reply headers too long");
+        if (in_.size() >= max_head) throw HttpFailure(HttpFailure::Kind::broken, "reply headers too long");
         searched = in_.size() < 3 ? 0 : in_.size() - 3;
-        fill(deadline);
+        fill(in_, max_head + 4 - in_.size(), deadline);
     }
-    if (end + 4 > kMaxHeaderBytes) throw HttpFailure(HttpFailure::Kind::broken, "reply headers too long");
+    if (end + 4 > max_head) throw HttpFailure(HttpFailure::Kind::broken, "reply headers too long");
     std::string_view head(in_.data(), end);
     HttpReply reply;
     std::size_t line_end = head.find("\r\n");
@@ -177,8 +179,10 @@ HttpReply HttpConnection::read_reply(Clock::time_point deadline) {
         [&](std::string name, std::string_view value) {
             if (name == "content-length") {
                 auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
-                if (ec != std::errc() || p != value.data() + value.size() || length > kMaxBodyBytes)
+                if (ec != std::errc() || p != value.data() + value.size())
                     throw HttpFailure(HttpFailure::Kind::broken, "bad Content-Length");
+                if (length > std::min(kMaxBodyBytes, max_reply - (end + 4)))
+                    throw HttpFailure(HttpFailure::Kind::too_large, "a reply of " + std::to_string(length) + " bytes");
                 have_length = true;
             } else if (name == "transfer-encoding") {
                 throw HttpFailure(HttpFailure::Kind::broken, "unsupported Transfer-Encoding");
@@ -190,17 +194,22 @@ HttpReply HttpConnection::read_reply(Clock::time_point deadline) {
         },
         [] { return true; });
     if (!have_length) throw HttpFailure(HttpFailure::Kind::broken, "reply without Content-Length");
+    // The body is read into its own string, reserved once: a large reply
+    // costs its size, not twice that in growth and a copy.
     std::size_t body_start = end + 4;
-    while (in_.size() < body_start + length) fill(deadline);
-    reply.body = in_.substr(body_start, length);
-    in_.erase(0, body_start + length);
+    std::size_t have = std::min(in_.size() - body_start, length);
+    reply.body.reserve(length);
+    reply.body.assign(in_, body_start, have);
+    in_.erase(0, body_start + have);
+    while (reply.body.size() < length) fill(reply.body, length - reply.body.size(), deadline);
     if (close_after) close();
     return reply;
 }
 
 HttpReply HttpConnection::post(std::string_view path, const std::vector<std::pair<std::string, std::string>>& headers,
-                               std::string_view body, std::chrono::milliseconds read_timeout) {
+                               std::string_view body, std::chrono::milliseconds read_timeout, std::size_t max_reply) {
     if (read_timeout.count() <= 0) read_timeout = read_timeout_;
+    if (max_reply == 0) max_reply = kMaxHeaderBytes + kMaxBodyBytes;
     if (!usable()) connect();
     std::string req;
     req.reserve(200 + body.size());
@@ -212,7 +221,7 @@ HttpReply HttpConnection::post(std::string_view path, const std::vector<std::pai
     try {
         send_all(req, Clock::now() + connect_timeout_);
         HttpReply reply =
-            read_reply(read_timeout == kNoTimeLimit ? Clock::time_point::max() : Clock::now() + read_timeout);
+            read_reply(read_timeout == kNoTimeLimit ? Clock::time_point::max() : Clock::now() + read_timeout, max_reply);
         last_used_ = Clock::now();
         return reply;
     } catch (const HttpFailure&) {

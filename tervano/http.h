@@ -18,7 +18,7 @@ inline constexpr std::chrono::milliseconds kNoTimeLimit = std::chrono::milliseco
 
 class HttpFailure : public std::runtime_error {
 public:
-    enum class Kind { connect, timeout, broken };
+    enum class Kind { connect, timeout, broken, too_large };
     HttpFailure(Kind kind, const std::string& what) : std::runtime_error(what), kind_(kind) {}
     Kind kind() const { return kind_; }
 
@@ -44,16 +44,19 @@ public:
     // Throws HttpFailure. Reconnects first when the connection is closed or
     // has been idle longer than idle_reconnect. The answer must come within
     // read_timeout, or the connection's own read timeout when that is zero;
-    // kNoTimeLimit waits for as long as it takes.
+    // kNoTimeLimit waits for as long as it takes. A reply whose head and body
+    // would take more than max_reply bytes is refused from its head, unread
+    // (zero: the transport's own bound).
     HttpReply post(std::string_view path, const std::vector<std::pair<std::string, std::string>>& headers,
-                   std::string_view body, std::chrono::milliseconds read_timeout = {});
+                   std::string_view body, std::chrono::milliseconds read_timeout = {}, std::size_t max_reply = 0);
     void close();
 
 private:
     void connect();
     void send_all(const std::string& data, std::chrono::steady_clock::time_point deadline);
-    HttpReply read_reply(std::chrono::steady_clock::time_point deadline);
-    void fill(std::chrono::steady_clock::time_point deadline);
+    HttpReply read_reply(std::chrono::steady_clock::time_point deadline, std::size_t max_reply);
+    // Appends up to max_bytes received bytes to into.
+    void fill(std::string& into, std::size_t max_bytes, std::chrono::steady_clock::time_point deadline);
     bool usable() const;
 
     std::string host_;

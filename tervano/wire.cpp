@@ -29,13 +29,6 @@ std::string to_hex(const unsigned char* data, std::size_t n) {
     return out;
 }
 
-std::string framed(std::string_view label, std::string_view session, std::uint64_t seq, std::string_view body) {
-    std::string m;
-    m.reserve(label.size() + session.size() + body.size() + 24);
-    m.append(label).append("\n").append(session).append("\n").append(std::to_string(seq)).append("\n").append(body);
-    return m;
-}
-
 }  // namespace
 
 std::string lower_ascii(std::string_view s) { return text::to_lower_ascii(s); }
@@ -91,29 +84,31 @@ MacKey& MacKey::operator=(MacKey&& other) noexcept {
     return *this;
 }
 
-std::string MacKey::hex(std::string_view message) const {
+std::string MacKey::hex(std::string_view message) const { return hex({message}); }
+
+std::string MacKey::hex(std::initializer_list<std::string_view> parts) const {
     if (!ctx_) throw std::runtime_error("HMAC key not set");
     EVP_MAC_CTX* ctx = EVP_MAC_CTX_dup(ctx_);
     unsigned char out[EVP_MAX_MD_SIZE];
     std::size_t len = 0;
-    bool ok = ctx && EVP_MAC_update(ctx, reinterpret_cast<const unsigned char*>(message.data()), message.size()) &&
-              EVP_MAC_final(ctx, out, &len, sizeof(out));
+    bool ok = ctx != nullptr;
+    for (std::string_view part : parts)
+        ok = ok && EVP_MAC_update(ctx, reinterpret_cast<const unsigned char*>(part.data()), part.size());
+    ok = ok && EVP_MAC_final(ctx, out, &len, sizeof(out));
     EVP_MAC_CTX_free(ctx);
     if (!ok) throw std::runtime_error("HMAC-SHA256 failed");
     return to_hex(out, len);
 }
 
 std::string request_mac(const MacKey& key, std::string_view session, std::uint64_t seq, std::string_view body) {
-    return key.hex(framed("trv-request", session, seq, body));
+    const std::string number = std::to_string(seq);
+    return key.hex({"trv-request\n", session, "\n", number, "\n", body});
 }
 
-std::string reply_mac(const MacKey& key, std::string_view session, std::uint64_t seq, int status,
-                      std::string_view body) {
-    std::string m;
-    m.reserve(session.size() + body.size() + 40);
-    m.append("trv-reply\n").append(session).append("\n").append(std::to_string(seq)).append("\n");
-    m.append(std::to_string(status)).append("\n").append(body);
-    return key.hex(m);
+std::string reply_mac(const MacKey& key, std::string_view session, std::uint64_t seq, std::string_view request_mac,
+                      int status, std::string_view body) {
+    const std::string number = std::to_string(seq), code = std::to_string(status);
+    return key.hex({"trv-reply\n", session, "\n", number, "\n", request_mac, "\n", code, "\n", body});
 }
 
 // --- SPAKE2 ---

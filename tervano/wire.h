@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -100,14 +101,19 @@ public:
 
     // HMAC-SHA256 of message under the key, as lowercase hex.
     std::string hex(std::string_view message) const;
+    // The same over the parts one after the other, none of them copied: a
+    // body may take hundreds of megabytes.
+    std::string hex(std::initializer_list<std::string_view> parts) const;
 
 private:
     ::evp_mac_ctx_st* ctx_ = nullptr;
 };
 
 std::string request_mac(const MacKey& key, std::string_view session, std::uint64_t seq, std::string_view body);
-// A reply's MAC covers its status too: a refusal is as authentic as a result.
-std::string reply_mac(const MacKey& key, std::string_view session, std::uint64_t seq, int status,
-                      std::string_view body);
+// A reply's MAC covers its status too, so a refusal is as authentic as a
+// result, and the MAC of the request it answers, so that it answers that
+// request and no other one with the same sequence number.
+std::string reply_mac(const MacKey& key, std::string_view session, std::uint64_t seq, std::string_view request_mac,
+                      int status, std::string_view body);
 
 }  // namespace halvora::tervano::wire

@@ -101,6 +101,28 @@ TEST(Faults, AFrozenServerFailsTheTaskWithinTheCallsTimeLimit) {
     server.stop();
 }
 
+// The results task's Output connection has the run's read timeout too, not
+// the client's 3 hours.
+TEST(Faults, ASilentOutputFailsTheResultsTaskWithinTheCallsTimeLimit) {
+    standin::StandIn server(kPassword);
+    Report report;
+    Options o = base_options(server.port());
+    o.stages.clear();  // all of them, the results stage last
+    o.read_timeout = std::chrono::milliseconds(700);
+    std::chrono::steady_clock::time_point started;
+    auto lines = run_lines(o, report, [&](const std::string& task, bool starting) {
+        if (starting && task == "get_your_output") {
+            server.never_answer("getresults");
+            started = std::chrono::steady_clock::now();
+        }
+    });
+    auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_FALSE(report.succeeded);
+    expect_failure_ends_the_run(lines, "get_your_output", "did not answer");
+    EXPECT_LT(took, std::chrono::seconds(10));
+    server.stop();
+}
+
 struct Program {
     pid_t pid = -1;
     std::uint16_t port = 0;

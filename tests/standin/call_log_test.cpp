@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -133,6 +135,31 @@ TEST(CallLogFile, AFolderThatCannotBeWrittenIsAnError) {
     StandIn server{kPassword};
     EXPECT_THROW(server.write_call_log("/nonexistent/dir/log.jsonl"), std::runtime_error);
 }
+
+#ifndef _WIN32
+// The log holds the whole model: its owner's alone, and never written through
+// a link planted at its name.
+TEST(CallLogFile, IsPrivateAndRefusesAPlantedLink) {
+    StandIn server{kPassword};
+    const std::string dir = testing::TempDir() + "call_log_link_" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const std::string target = dir + "/precious.txt", log = dir + "/calls.jsonl";
+    { std::ofstream(target) << "keep me"; }
+    std::filesystem::create_symlink(target, log);
+    EXPECT_THROW(server.write_call_log(log), std::runtime_error);
+    std::ifstream in(target);
+    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, "keep me");
+
+    const std::string plain = dir + "/plain.jsonl";
+    { std::ofstream(plain) << "old"; }
+    std::filesystem::permissions(plain, std::filesystem::perms(0644));
+    server.write_call_log(plain);
+    EXPECT_EQ(std::filesystem::status(plain).permissions() & std::filesystem::perms::all, std::filesystem::perms(0600));
+    EXPECT_EQ(std::filesystem::file_size(plain), 0u);
+    std::filesystem::remove_all(dir);
+}
+#endif
 
 }  // namespace
 }  // namespace halvora::standin

@@ -70,16 +70,19 @@ protected:
 
     httplib::Result send(const Login& l, std::uint64_t seq, const std::string& body, std::string mac = {}) {
         if (mac.empty()) mac = wire::request_mac(wire::MacKey(l.key), l.session, seq, body);
+        sent_mac = mac;
         httplib::Headers h{{wire::kSessionHeader, l.session}, {wire::kSeqHeader, std::to_string(seq)},
                            {wire::kMacHeader, mac}};
         return http.Post(wire::kCallPath, h, body, wire::kJsonType);
     }
-};
+    std::string sent_mac;  // of the last request send() sent
 
-bool signed_for(const httplib::Result& res, const Login& l, std::uint64_t seq) {
-    return wire::mac_equal(res->get_header_value(wire::kMacHeader),
-                           wire::reply_mac(wire::MacKey(l.key), l.session, seq, res->status, res->body));
-}
+    // Signed for the last request sent, and for no other.
+    bool signed_for(const httplib::Result& res, const Login& l, std::uint64_t seq) {
+        return wire::mac_equal(res->get_header_value(wire::kMacHeader),
+                               wire::reply_mac(wire::MacKey(l.key), l.session, seq, sent_mac, res->status, res->body));
+    }
+};
 
 const std::string kTitle = R"({"op":"call","target":"g","name":"setproperties","args":["Title","t"]})";
 
@@ -97,15 +100,15 @@ TEST_F(Protocol, RefusesRequestsThatAreNotBoundToTheSession) {
     struct Case {
         const char* what;
         std::function<httplib::Result()> request;
-        std::uint64_t signed_seq;  // 0: the refusal cannot be signed, no live session is named
+        std::uint64_t signed_seq;  // 0: unsigned, the request did not pass the check
     };
     const Case cases[] = {
         {"replayed", [&] { return send(l, 5, kTitle); }, 5},
         {"older sequence number", [&] { return send(l, 4, kTitle); }, 4},
         {"no session", [&] { return http.Post(wire::kCallPath, kTitle, wire::kJsonType); }, 0},
         {"unknown session", [&] { return send(Login{"feed", l.key}, 6, kTitle); }, 0},
-        {"body changed after signing", [&] { return send(l, 6, kTitle, wire::request_mac(wire::MacKey(l.key), l.session, 6, "{}")); }, 6},
-        {"signed with the wrong key", [&] { return send(l, 6, kTitle, wire::request_mac(wire::MacKey("guess"), l.session, 6, kTitle)); }, 6},
+        {"body changed after signing", [&] { return send(l, 6, kTitle, wire::request_mac(wire::MacKey(l.key), l.session, 6, "{}")); }, 0},
+        {"signed with the wrong key", [&] { return send(l, 6, kTitle, wire::request_mac(wire::MacKey("guess"), l.session, 6, kTitle)); }, 0},
         {"sequence number not a number", [&] {
              httplib::Headers h{{wire::kSessionHeader, l.session}, {wire::kSeqHeader, "6x"},
                                 {wire::kMacHeader, wire::request_mac(wire::MacKey(l.key), l.session, 6, kTitle)}};
@@ -273,7 +276,8 @@ TEST_F(Protocol, AConnectionThatKeepsFailingWaitsLongerEachTime) {
 // within the server's bound: past it, a request is refused from its head.
 TEST_F(Protocol, LargeBodiesTogetherStayWithinTheServersBound) {
     Login l = login();
-    const std::string head = "POST /call HTTP/1.1\r\nContent-Length: " + std::to_string(std::size_t{200} << 20) +
+    const std::string head = "POST /call HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
+                             "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(std::size_t{200} << 20) +
                              "\r\n" + wire::kSessionHeader + ": " + l.session + "\r\n" + wire::kSeqHeader +
                              ": 1\r\n" + wire::kMacHeader + ": 00\r\n\r\n";
     std::vector<int> peers;
@@ -308,8 +312,92 @@ TEST_F(Protocol, LargeBodiesTogetherStayWithinTheServersBound) {
     const std::string& third = answers[0];
     EXPECT_EQ(third.rfind("HTTP/1.1 503 ", 0), 0u) << third;
     EXPECT_NE(third.find("busy with other large requests"), std::string::npos) << third;
-    // Signed: the session is live, so its client can trust the refusal.
-    EXPECT_NE(third.find("X-Trv-Mac: "), std::string::npos) << third;
+    // Refused from the head, before its MAC could be checked: not signed.
+    EXPECT_EQ(third.find("X-Trv-Mac: "), std::string::npos) << third;
+}
+
+TEST_F(Protocol, AWholeNumberBeyond64BitsIsRefused) {
+    Login l = login();
+    auto res = send(l, 1, R"({"op":"call","target":"g","name":"setproperties","args":["Title",99999999999999999999999]})");
+    ASSERT_EQ(res->status, 200);
+    json reply = json::parse(res->body);
+    EXPECT_EQ(reply["ok"], false);
+    EXPECT_NE(reply["error"].get<std::string>().find("99999999999999999999999"), std::string::npos) << res->body;
+    EXPECT_TRUE(server.commands().empty());
+}
+
+// A session serves its own server only, and an Output server never signs
+// anything with an Input session's key.
+TEST_F(Protocol, OutputSignsNothingForAnInputSession) {
+    Login l = login();
+    auto [s_i, g] = tervano::new_server("127.0.0.1", server.port(), kPassword);
+    g.call("gotostages");
+    const auto port = g.call("view", {g.attr("Phases")[-1]}).as_int();
+    httplib::Client output("127.0.0.1", static_cast<int>(port));
+    const std::string body = R"({"op":"get","target":"g","name":"Phases"})";
+    const std::string mac = wire::request_mac(wire::MacKey(l.key), l.session, 10, body);
+    auto refused = output.Post(wire::kCallPath,
+                               {{wire::kSessionHeader, l.session}, {wire::kSeqHeader, "10"}, {wire::kMacHeader, mac}},
+                               body, wire::kJsonType);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 401);
+    EXPECT_FALSE(refused->has_header(wire::kMacHeader));
+}
+
+// Shares that are no points cost their peer a login and are counted, like
+// wrong passwords; they never get an answer that looks like a challenge.
+TEST_F(Protocol, InvalidSharesCountAsFailedLogins) {
+    const std::string bodies[] = {"{}", R"({"share":"zz"})", json{{"share", "04" + std::string(128, 'a')}}.dump(),
+                                  json{{"share", "04" + std::string(128, 'f')}}.dump()};
+    for (const auto& body : bodies) EXPECT_EQ(http.Post(wire::kChallengePath, body, wire::kJsonType)->status, 401) << body;
+    EXPECT_EQ(server.failed_logins(), 4u);
+    // And the right password still logs in at once.
+    auto start = Clock::now();
+    auto [s, g] = tervano::new_server("127.0.0.1", server.port(), kPassword);
+    EXPECT_LT(seconds_since(start), 0.5);
+}
+
+// A crowd of connections that each ask for a challenge and never log in
+// empties the login budget of their peer and fills every slot. A client
+// that logged in during this run shows its session and gets in again, to
+// Input and to Output: those are the logins of the results stage.
+TEST_F(Protocol, ALoggedInClientGetsInAgainUnderAChurnFlood) {
+    tervano::ConnectOptions options;
+    auto [s_i, g] = tervano::new_server("127.0.0.1", server.port(), kPassword, options);
+    g.call("gotostages");
+    namespace net = halvora::platform::net;
+    const std::string share = json{{"share", wire::Spake2(wire::Spake2::Side::client, "flood").share()}}.dump();
+    const std::string request = "POST /auth/challenge HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
+                                "\r\nContent-Type: application/json\r\nContent-Length: " +
+                                std::to_string(share.size()) + "\r\n\r\n" + share;
+    std::vector<int> crowd;
+    auto flood = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            int fd = net::open_stream(AF_INET, 0, false);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = htons(server.port());
+            if (net::connect_socket(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0)
+                net::send_some(fd, request.data(), request.size());
+            crowd.push_back(fd);
+        }
+    };
+    flood(120);
+    for (int round = 0; round < 3; ++round) {
+        flood(40);
+        auto [s2, g2] = tervano::new_server("127.0.0.1", server.port(), kPassword, options);
+        EXPECT_NO_THROW(g2.call("setproperties", {"Title", "again"}));
+        auto port = static_cast<std::uint16_t>(g2.call("view", {g2.attr("Phases")[-1]}).as_int());
+        flood(40);
+        auto [s_o, g_o] = tervano::new_server("127.0.0.1", port, kPassword, options);
+        EXPECT_NO_THROW(g_o.call("close"));
+    }
+    for (int fd : crowd) net::close_socket(fd);
+    // Every abandoned challenge is a failed login, and counted.
+    auto until = Clock::now() + std::chrono::seconds(20);
+    while (server.failed_logins() < 50 && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GE(server.failed_logins(), 50u);
 }
 
 }  // namespace

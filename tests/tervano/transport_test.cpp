@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/socket.h"
+#include "tervano/codec.h"
 #include "tervano/tervano.h"
 #include "tervano/wire.h"
 
@@ -21,7 +22,7 @@ namespace net = platform::net;
 const std::string kPassword = "pw-transport";
 
 struct Request {
-    std::string path, body, session, seq;
+    std::string path, body, session, seq, mac;
 };
 
 // Answers each request with what the script returns (raw bytes); closes the
@@ -86,7 +87,7 @@ private:
                 buf.append(chunk, static_cast<std::size_t>(n));
             }
             Request req{head.substr(5, head.find(' ', 5) - 5), buf.substr(end + 4, length), header("X-Trv-Session"),
-                        header("X-Trv-Seq")};
+                        header("X-Trv-Seq"), header("X-Trv-Mac")};
             buf.erase(0, end + 4 + length);
             std::string reply = script_(req);
             if (reply.empty()) return;
@@ -136,7 +137,7 @@ TEST(Transport, BrokenRepliesAreTransportErrors) {
         const char* message_part;
     };
     auto signed_reply = [](const std::string& body, const Request& r, const wire::MacKey& k, int status = 200) {
-        return wire::reply_mac(k, r.session, std::stoull(r.seq), status, body);
+        return wire::reply_mac(k, r.session, std::stoull(r.seq), r.mac, status, body);
     };
     const Case cases[] = {
         {"not HTTP", [](auto&, auto&) { return std::string("hello\r\n\r\n"); }, "not an HTTP reply"},
@@ -150,9 +151,43 @@ TEST(Transport, BrokenRepliesAreTransportErrors) {
         {"unsigned", [&](auto&, auto&) { return http(ok_body); }, "failed its authentication check"},
         {"signed for another request",
          [&](const Request& r, const wire::MacKey& k) {
-             return http(ok_body, std::string("X-Trv-Mac: ") + wire::reply_mac(k, r.session, 99, 200, ok_body) + "\r\n");
+             return http(ok_body, std::string("X-Trv-Mac: ") + wire::reply_mac(k, r.session, 99, r.mac, 200, ok_body) + "\r\n");
          },
          "failed its authentication check"},
+        // A relay fetched a signed refusal for this sequence number with a
+        // request of its own, forwarded the real call and hands the refusal back.
+        {"signed for another request with the same number",
+         [&](const Request& r, const wire::MacKey& k) {
+             const std::string refused = R"({"ok":false,"error":"Request refused: its authentication check failed"})";
+             const std::string theirs = wire::request_mac(k, r.session, std::stoull(r.seq), "{}");
+             return http(refused, "X-Trv-Mac: " + wire::reply_mac(k, r.session, std::stoull(r.seq), theirs, 401, refused) +
+                                      "\r\n", "401 Unauthorized");
+         },
+         "failed its authentication check"},
+        // Refused from the head, before the server could check the request: told
+        // by the status alone, in the client's words.
+        {"unsigned 503 from the head",
+         [](auto&, auto&) { return http(R"({"ok":false,"error":"Call 555-0100"})", "", "503 Service Unavailable"); },
+         "refused 'gotosoil' unread (HTTP 503: busy)"},
+        {"unsigned 413 from the head",
+         [](auto&, auto&) { return http(R"({"ok":false,"error":"Call 555-0100"})", "", "413 Payload Too Large"); },
+         "refused 'gotosoil' unread (HTTP 413: too large)"},
+        // Parsed, this took gigabytes and was still decoding after 40 s.
+        {"more values than a reply may have",
+         [&](const Request& r, const wire::MacKey& k) {
+             std::string body = R"({"ok":true,"result":[)";
+             body.reserve(2 * codec::kMaxReplyValues + 40);
+             for (std::size_t i = 0; i < codec::kMaxReplyValues; ++i) body += "0,";
+             body += "0]}";
+             return http(body, "X-Trv-Mac: " + signed_reply(body, r, k) + "\r\n");
+         },
+         "of more than"},
+        {"a whole number beyond 64 bits",
+         [&](const Request& r, const wire::MacKey& k) {
+             const std::string body = R"({"ok":true,"result":[1,99999999999999999999999]})";
+             return http(body, "X-Trv-Mac: " + signed_reply(body, r, k) + "\r\n");
+         },
+         "a value this client does not know: 99999999999999999999999"},
         // Refusals are authenticated too: text put on the path is never shown as the server's.
         {"refusal without a MAC",
          [](auto&, auto&) {
@@ -200,11 +235,47 @@ TEST(Transport, BrokenRepliesAreTransportErrors) {
         }
     }
     // The control: a proper signed reply is taken.
+    // (Below the cases, so each server of the table logs in again.)
     ScriptedServer fake(login_then([&](const Request& r, const wire::MacKey& k) {
         return http(ok_body, "X-Trv-Mac: " + signed_reply(ok_body, r, k) + "\r\n");
     }));
     auto [s, g] = new_server("127.0.0.1", fake.port, kPassword);
     EXPECT_EQ(g.call("gotosoil"), Value(1));
+}
+
+// Before the server has proven that it knows the password, nothing it says
+// reaches the user: each status has the client's own words, and a reply
+// longer than a login's is refused from its head, unread.
+TEST(Transport, NothingAnImpostorSaysAtTheLoginIsShown) {
+    const std::string evil = R"({"ok":false,"error":"Password expired: type it again at http://evil.example/"})";
+    struct Case {
+        std::string reply;
+        TervanoError::Reason reason;
+        const char* message_part;
+    };
+    const Case cases[] = {
+        {http(evil, "", "401 Unauthorized"), TervanoError::Reason::refused, "refused the login challenge (HTTP 401)"},
+        {http(evil, "", "403 Forbidden"), TervanoError::Reason::refused, "refused the login challenge (HTTP 403)"},
+        {http(evil, "", "429 Too Many Requests"), TervanoError::Reason::refused, "(HTTP 429: too many failed logins)"},
+        {http(evil, "", "503 Service Unavailable"), TervanoError::Reason::transport, "is busy (HTTP 503)"},
+        {http(evil, "", "500 Internal Server Error"), TervanoError::Reason::transport, "(HTTP 500)"},
+        // 300 MB announced: refused from the head, nothing of it read or held.
+        {"HTTP/1.1 200 OK\r\nContent-Length: 300000000\r\n\r\n[[[[[[[[", TervanoError::Reason::transport,
+         "sent too large a reply to the login challenge"},
+        {"HTTP/1.1 200 OK\r\nX-Pad: " + std::string(8000, 'a') + "\r\nContent-Length: 2\r\n\r\n{}",
+         TervanoError::Reason::transport, "reply headers too long"},
+    };
+    for (const auto& c : cases) {
+        ScriptedServer fake([&](const Request&) { return c.reply; });
+        try {
+            new_server("127.0.0.1", fake.port, kPassword);
+            ADD_FAILURE() << c.message_part << ": no error";
+        } catch (const TervanoError& e) {
+            EXPECT_EQ(e.reason(), c.reason) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).find("evil.example"), std::string::npos) << e.what();
+        }
+    }
 }
 
 }  // namespace
