@@ -74,16 +74,19 @@ ElasticModel::ElasticModel(const Project& project, const ObjectInfo& phase, cons
             if (v.kind() == Value::Kind::object) c.push_back(points[v.as_object().id]);
         if (c.size() < 3) return false;
         // Twice the vector area (Newell): its z part is the plan area's, and
-        // its length the true area's, which a vertical wall has too.
+        // its length the true area's, which a vertical wall has too. Taken
+        // about the first corner, so far coordinates keep their digits.
         double nx = 0, ny = 0, nz = 0, sx = 0, sy = 0;
         auto& box = shape.box;
         box = {INFINITY, INFINITY, -INFINITY, -INFINITY};
         for (std::size_t k = 0; k < c.size(); ++k) {
             const Xyz& p = c[k];
             const Xyz& q = c[(k + 1) % c.size()];
-            nx += p.y * q.z - q.y * p.z;
-            ny += p.z * q.x - q.z * p.x;
-            nz += p.x * q.y - q.x * p.y;
+            const double px = p.x - c[0].x, py = p.y - c[0].y, pz = p.z - c[0].z;
+            const double qx = q.x - c[0].x, qy = q.y - c[0].y, qz = q.z - c[0].z;
+            nx += py * qz - qy * pz;
+            ny += pz * qx - qz * px;
+            nz += px * qy - qx * py;
             sx += p.x;
             sy += p.y;
             box = {std::min(box[0], p.x), std::min(box[1], p.y), std::max(box[2], p.x), std::max(box[3], p.y)};
