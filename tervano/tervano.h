@@ -93,7 +93,8 @@ public:
     TervanoObject as_object() const;
     TervanoCollection as_collection() const;
 
-    // On an object handle: one round trip each.
+    // On an object handle: one round trip each, but for `_trv_type` of a
+    // handle that came with its type.
     Value attr(std::string_view name) const;
     void set(std::string_view name, Value value) const;
     Value call(std::string_view method, std::vector<Value> args = {}) const;
