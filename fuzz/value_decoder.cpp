@@ -11,13 +11,16 @@ using halvora::tervano::Value;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto j = nlohmann::json::parse(data, data + size, nullptr, false);
     if (j.is_discarded()) return 0;
-    auto make = [](std::string id) { return Value(Handle{nullptr, std::move(id)}); };
+    auto make = [](std::string id, std::string type) { return Value(Handle{nullptr, std::move(id), std::move(type)}); };
     auto malformed = [](const nlohmann::json&) { return std::runtime_error("malformed"); };
     auto id = [](const Value& v) { return v.as_handle().id; };
+    auto type = [](const Value& v) { return v.as_handle().type; };
     try {
         Value v = halvora::tervano::codec::decode<Value>(j, make, malformed);
-        Value again = halvora::tervano::codec::decode<Value>(halvora::tervano::codec::encode(v, id), make, malformed);
-        if (again.repr() != v.repr()) __builtin_trap();
+        auto encoded = halvora::tervano::codec::encode(v, id, type);
+        Value again = halvora::tervano::codec::decode<Value>(encoded, make, malformed);
+        // The types too: repr() does not show them.
+        if (again.repr() != v.repr() || halvora::tervano::codec::encode(again, id, type) != encoded) __builtin_trap();
     } catch (const std::runtime_error&) {
     }
     return 0;

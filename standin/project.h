@@ -37,6 +37,7 @@ struct Object {
     OrderedMap<std::string, Value> props;  // object-valued props hold ObjectRef with the id only
     std::uint64_t owner = 0;               // a zone's layer
     std::vector<std::uint64_t> children;   // a layer's zones, one per borehole
+    std::vector<std::string> sent;         // a load's components as they were sent, in order
 };
 
 class Project {

@@ -25,6 +25,12 @@ std::string ref_id(const ObjectInfo& o, const char* key) {
     return it != o.props.end() && it->second.kind() == Value::Kind::object ? it->second.as_object().id : std::string();
 }
 
+// A line load sent no component of its end is uniform; one sent an end, linear.
+bool line_load_is_uniform(const Project& project, const std::string& id) {
+    const Object* o = project.find(id);
+    return o && std::none_of(o->sent.begin(), o->sent.end(), [](const std::string& c) { return c.ends_with("_end"); });
+}
+
 struct Xyz {
     double x = 0, y = 0, z = 0;
 };
@@ -53,8 +59,12 @@ ElasticModel::ElasticModel(const Project& project, const ObjectInfo& phase, cons
         b = points[ref_id(l->second, "Second")];
         return true;
     };
-    // Plan area (shoelace), centroid and bounding box of a surface.
-    auto surface_shape = [&](const std::string& id, double& area, double& cx, double& cy, std::array<double, 4>& box) {
+    // Area, plan area (shoelace), corners' mean and plan bounding box of a surface.
+    struct Shape {
+        double area = 0, plan_area = 0, cx = 0, cy = 0;
+        std::array<double, 4> box{};
+    };
+    auto surface_shape = [&](const std::string& id, Shape& shape) {
         auto s = surfaces.find(id);
         if (s == surfaces.end()) return false;
         auto it = s->second.props.find("Points");
@@ -63,28 +73,43 @@ ElasticModel::ElasticModel(const Project& project, const ObjectInfo& phase, cons
         for (const auto& v : it->second.as_list())
             if (v.kind() == Value::Kind::object) c.push_back(points[v.as_object().id]);
         if (c.size() < 3) return false;
-        double a = 0, sx = 0, sy = 0;
+        // Twice the vector area (Newell): its z part is the plan area's, and
+        // its length the true area's, which a vertical wall has too. Taken
+        // about the first corner, so far coordinates keep their digits.
+        double nx = 0, ny = 0, nz = 0, sx = 0, sy = 0;
+        auto& box = shape.box;
         box = {INFINITY, INFINITY, -INFINITY, -INFINITY};
         for (std::size_t k = 0; k < c.size(); ++k) {
             const Xyz& p = c[k];
             const Xyz& q = c[(k + 1) % c.size()];
-            a += p.x * q.y - q.x * p.y;
+            const double px = p.x - c[0].x, py = p.y - c[0].y, pz = p.z - c[0].z;
+            const double qx = q.x - c[0].x, qy = q.y - c[0].y, qz = q.z - c[0].z;
+            nx += py * qz - qy * pz;
+            ny += pz * qx - qz * px;
+            nz += px * qy - qx * py;
             sx += p.x;
             sy += p.y;
             box = {std::min(box[0], p.x), std::min(box[1], p.y), std::max(box[2], p.x), std::max(box[3], p.y)};
         }
-        area = std::fabs(a) / 2;
-        cx = sx / static_cast<double>(c.size());
-        cy = sy / static_cast<double>(c.size());
+        shape.area = std::hypot(nx, ny, nz) / 2;
+        shape.plan_area = std::fabs(nz) / 2;
+        shape.cx = sx / static_cast<double>(c.size());
+        shape.cy = sy / static_cast<double>(c.size());
         return true;
     };
 
     // Soil: thickness-weighted stiffness and Poisson's ratio of the layers.
+    // A layer is as thick as its first zone, where the intersection cuts it:
+    // the thickness soillayer was sent is only where its zones start.
     double weight = 0, e_sum = 0, nu_sum = 0;
-    for (const auto& layer : project.objects("SoilLayer")) {
-        double t = number_or(layer, "Thickness", 0);
+    const auto layers = project.objects("SoilLayer");
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        const auto& layer = layers[i];
+        const auto zones = project.zones(i);
+        if (zones.empty()) continue;
+        const double t = std::fabs(number_or(zones.front(), "Top", NAN) - number_or(zones.front(), "Bottom", NAN));
         auto m = materials.find(ref_id(layer, "Material"));
-        if (t <= 0 || m == materials.end()) continue;
+        if (!(t > 0) || m == materials.end()) continue;
         double e = number_or(m->second, "ERef", number_or(m->second, "E50Ref", number_or(m->second, "EOedRef", 0)));
         if (!(e > 0)) continue;
         weight += t;
@@ -104,15 +129,14 @@ ElasticModel::ElasticModel(const Project& project, const ObjectInfo& phase, cons
     int d_count = 0;
     for (const auto& plate : project.objects("Plate")) {
         if (!is_active(plate)) continue;
-        double area, cx, cy;
-        std::array<double, 4> box;
-        if (!surface_shape(ref_id(plate, "Surface"), area, cx, cy, box)) continue;
+        Shape shape;
+        if (!surface_shape(ref_id(plate, "Surface"), shape)) continue;
         auto m = materials.find(ref_id(plate, "Material"));
         double t = m == materials.end() ? 0 : number_or(m->second, "D3d", 0);
         double gamma = m == materials.end() ? 0 : number_or(m->second, "Gamma", 0);
-        if (area > 0) {
-            loads_.push_back({cx, cy, gamma * t * area, std::sqrt(area)});
-            plates_.push_back(box);
+        if (shape.area > 0) {
+            loads_.push_back({shape.cx, shape.cy, gamma * t * shape.area, std::sqrt(shape.area)});
+            plates_.push_back(shape.box);
         }
         if (m != materials.end() && t > 0) {
             double e = number_or(m->second, "E1", 0), nu = number_or(m->second, "nu12", 0.2);
@@ -138,18 +162,20 @@ ElasticModel::ElasticModel(const Project& project, const ObjectInfo& phase, cons
     }
     for (const auto& load : project.objects("SurfaceLoad")) {
         if (!is_active(load)) continue;
-        double area, cx, cy;
-        std::array<double, 4> box;
-        if (!surface_shape(ref_id(load, "Surface"), area, cx, cy, box)) continue;
-        // Loads are sent upward positive.
-        loads_.push_back({cx, cy, -number_or(load, "sigz", 0) * area, std::max(std::sqrt(area), 1.0)});
+        Shape shape;
+        if (!surface_shape(ref_id(load, "Surface"), shape)) continue;
+        // Loads are sent upward positive; sigz acts on the plan area.
+        loads_.push_back({shape.cx, shape.cy, -number_or(load, "sigz", 0) * shape.plan_area,
+                          std::max(std::sqrt(shape.plan_area), 1.0)});
     }
     for (const auto& load : project.objects("LineLoad")) {
         if (!is_active(load)) continue;
         Xyz a, b;
         if (!line_ends(ref_id(load, "Line"), a, b)) continue;
         double length = std::hypot(b.x - a.x, b.y - a.y, b.z - a.z);
-        double q = (number_or(load, "qz_start", 0) + number_or(load, "qz_end", 0)) / 2;
+        // Sent at its start only, a load is uniform; with an end, linear.
+        const double start = number_or(load, "qz_start", 0);
+        const double q = line_load_is_uniform(project, load.id) ? start : (start + number_or(load, "qz_end", 0)) / 2;
         loads_.push_back({(a.x + b.x) / 2, (a.y + b.y) / 2, -q * length, std::max(length, 1.0)});
     }
     for (const auto& l : loads_) total_load_ += l.force;

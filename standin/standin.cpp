@@ -151,12 +151,20 @@ struct StandIn::Impl {
     // Objects as the serving global names them (Output has ids of its own).
     Value decode(const json& j, const detail::OutputGlobal* output = nullptr) const {
         return tervano::codec::decode<Value>(
-            j, [&](const std::string& id) { return Value(output ? output->ref(id) : project.ref(id)); },
+            // The id alone says which object: a type sent with it is not taken on trust.
+            j, [&](const std::string& id, const std::string&) { return Value(output ? output->ref(id) : project.ref(id)); },
             [](const json& bad) { return detail::CallError("Malformed value in the request: " + bad.dump()); });
     }
 
+    // A handle goes out with what its `_trv_type` reads. A collection gets
+    // none: that read on it gives its items' types.
     static json encode(const Value& v) {
-        return tervano::codec::encode(v, [](const Value& o) { return o.as_object().id; });
+        return tervano::codec::encode(
+            v, [](const Value& o) { return o.as_object().id; },
+            [](const Value& o) {
+                const std::string& type = o.as_object().type;
+                return type == "Collection" ? std::string() : type;
+            });
     }
 
     // --- authentication ---

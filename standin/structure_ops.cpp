@@ -63,7 +63,8 @@ Handler per_surface(std::string type, bool material) {
 }
 
 // lineload(line, name, value, ...) and surfload(surface, name, value, ...):
-// every component of the row, 0.0 unless sent.
+// every component of the row, 0.0 unless sent; which were sent is kept, since
+// a line load sent no end is uniform.
 Command load(const char* command, const char* on, const char* noun, std::vector<std::string> components) {
     Signature sig;
     sig.params = {{noun, ArgKind::object, on}};
@@ -76,8 +77,10 @@ Command load(const char* command, const char* on, const char* noun, std::vector<
                 Object& load = p.create(type, type);
                 load.props.insert_or_assign(on, ObjectRef{target, "", ""});
                 for (const auto& name : components) load.props.insert_or_assign(name, Value(0.0));
-                for (std::size_t k = 1; k < c.args.size(); k += 2)
+                for (std::size_t k = 1; k < c.args.size(); k += 2) {
                     load.props.insert_or_assign(c.args[k].as_text(), c.args[k + 1]);
+                    load.sent.push_back(c.args[k].as_text());
+                }
                 return p.ref(load.id);
             }};
 }

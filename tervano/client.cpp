@@ -280,7 +280,7 @@ json encode_args(const std::vector<Value>& args) {
 Value decode(const json& j, const std::shared_ptr<detail::Connection>& conn) {
     try {
         return codec::decode<Value>(
-            j, [&](std::string id) { return Value(Handle{conn, std::move(id)}); },
+            j, [&](std::string id, std::string type) { return Value(Handle{conn, std::move(id), std::move(type)}); },
             [](const json& bad) {
                 return TervanoError(Reason::transport, "TERVANO sent a value this client does not know: " + bad.dump());
             });
@@ -304,6 +304,8 @@ const Handle& TervanoObject::checked() const {
 
 Value TervanoObject::attr(std::string_view name) const {
     const auto& h = checked();
+    // An object's type never changes, so the one it came with holds.
+    if (name == "_trv_type" && !h.type.empty()) return Value(h.type);
     json r = h.connection->request({{"op", "get"}, {"target", h.id}, {"name", name}}, quoted(name));
     return decode(r, h.connection);
 }
@@ -379,7 +381,7 @@ std::pair<TervanoServer, TervanoGlobal> new_server(const std::string& host, std:
                                                    const std::string& password, const ConnectOptions& options) {
     auto conn = std::make_shared<detail::Connection>(host, port, options);
     conn->login(password);
-    return {TervanoServer(conn), TervanoGlobal(Handle{conn, "g"})};
+    return {TervanoServer(conn), TervanoGlobal(Handle{conn, "g", {}})};
 }
 
 }  // namespace halvora::tervano

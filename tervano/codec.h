@@ -78,9 +78,10 @@ inline bool too_deep(std::string_view text) { return scan(text).too_deep; }
 
 // V has Kind {none, boolean, integer, real, text, list, object} and the typed
 // reads as_bool, as_int, as_number, as_text, as_list; object_id(v) gives the
-// id of an object value.
-template <typename V, typename ObjectId>
-json encode(const V& v, const ObjectId& object_id) {
+// id of an object value and object_type(v) its type, empty when the sender
+// has none to give.
+template <typename V, typename ObjectId, typename ObjectType>
+json encode(const V& v, const ObjectId& object_id, const ObjectType& object_type) {
     switch (v.kind()) {
         case V::Kind::none: return nullptr;
         case V::Kind::boolean: return v.as_bool();
@@ -94,16 +95,28 @@ json encode(const V& v, const ObjectId& object_id) {
         case V::Kind::text: return v.as_text();
         case V::Kind::list: {
             json a = json::array();
-            for (const auto& item : v.as_list()) a.push_back(encode(item, object_id));
+            for (const auto& item : v.as_list()) a.push_back(encode(item, object_id, object_type));
             return a;
         }
-        case V::Kind::object: return {{"$obj", object_id(v)}};
+        case V::Kind::object: {
+            json o = {{"$obj", object_id(v)}};
+            // An object's type never changes: sent once, it saves a read of it.
+            if (std::string type = object_type(v); !type.empty()) o["$type"] = std::move(type);
+            return o;
+        }
     }
     return nullptr;
 }
 
-// make_object(id) gives the V of an object; malformed(j) gives the exception
-// thrown for a shape this protocol does not have.
+// Objects by their id alone.
+template <typename V, typename ObjectId>
+json encode(const V& v, const ObjectId& object_id) {
+    return encode(v, object_id, [](const V&) { return std::string(); });
+}
+
+// make_object(id, type) gives the V of an object, type empty when the sender
+// gave none; malformed(j) gives the exception thrown for a shape this
+// protocol does not have.
 template <typename V, typename MakeObject, typename Malformed>
 V decode(const json& j, const MakeObject& make_object, const Malformed& malformed, std::size_t depth = 0) {
     if (depth > kMaxDepth) throw malformed(json("nested deeper than " + std::to_string(kMaxDepth) + " levels"));
@@ -126,8 +139,13 @@ V decode(const json& j, const MakeObject& make_object, const Malformed& malforme
             return V(std::move(items));
         }
         case json::value_t::object:
-            if (auto it = j.find("$obj"); it != j.end() && it->is_string() && j.size() == 1)
-                return make_object(it->template get<std::string>());
+            if (auto it = j.find("$obj"); it != j.end() && it->is_string()) {
+                auto type = j.find("$type");
+                if (j.size() == 1) return make_object(it->template get<std::string>(), std::string());
+                if (j.size() == 2 && type != j.end() && type->is_string())
+                    return make_object(it->template get<std::string>(), type->template get<std::string>());
+                throw malformed(j);
+            }
             if (auto it = j.find("$real"); it != j.end() && it->is_string() && j.size() == 1) {
                 const auto& s = it->template get_ref<const std::string&>();
                 if (s == "nan") return V(std::nan(""));

@@ -1,7 +1,8 @@
 // Client of TERVANO's remote scripting servers (Input and Output).
 //
 // Every handle refers to an object that lives in the server's project; reading
-// an attribute or calling a method is one round trip. Failures of any kind
+// an attribute or calling a method is one round trip, but for `_trv_type` of a
+// handle that came with its type. Failures of any kind
 // (transport, password, unknown command or property, bad argument, wrong mode)
 // arrive as TervanoError on the calling thread.
 #pragma once
@@ -52,6 +53,9 @@ private:
 struct Handle {
     std::shared_ptr<detail::Connection> connection;
     std::string id;
+    // What `_trv_type` reads, as the server handed it out with the handle;
+    // empty when it gave none (collections, Output's views).
+    std::string type;
     // The same object, whichever connection reached it.
     friend bool operator==(const Handle& a, const Handle& b) { return a.id == b.id; }
 };
@@ -89,7 +93,8 @@ public:
     TervanoObject as_object() const;
     TervanoCollection as_collection() const;
 
-    // On an object handle: one round trip each.
+    // On an object handle: one round trip each, but for `_trv_type` of a
+    // handle that came with its type.
     Value attr(std::string_view name) const;
     void set(std::string_view name, Value value) const;
     Value call(std::string_view method, std::vector<Value> args = {}) const;
@@ -129,7 +134,8 @@ public:
     Value call_without_time_limit(std::string_view method, std::vector<Value> args = {}) const;
     void rename(std::string_view name) const;
 
-    // Shorthands for the attributes every object has.
+    // Shorthands for the attributes every object has; type() asks the server
+    // only when the handle came without its type.
     std::string name() const { return attr("Name").as_text(); }
     std::string type() const { return attr("_trv_type").as_text(); }
 

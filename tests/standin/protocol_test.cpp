@@ -94,6 +94,35 @@ TEST_F(Protocol, AnAuthenticatedRequestIsAnsweredAndSigned) {
     EXPECT_TRUE(signed_for(res, l, 1));
 }
 
+// A handle goes out with its type, but a collection's, whose _trv_type read
+// gives its items' types; coming in, the id alone counts.
+TEST_F(Protocol, HandlesGoOutWithTheirType) {
+    Login l = login();
+    std::uint64_t seq = 0;
+    auto reply = [&](const std::string& body) {
+        auto res = send(l, ++seq, body);
+        EXPECT_EQ(res->status, 200) << body;
+        return json::parse(res->body);
+    };
+    json borehole = reply(R"({"op":"call","target":"g","name":"borehole","args":[1,2]})")["result"];
+    ASSERT_TRUE(borehole.is_object());
+    const std::string id = borehole.value("$obj", "");
+    EXPECT_EQ(borehole, (json{{"$obj", id}, {"$type", "Borehole"}}));
+    json boreholes = reply(R"({"op":"get","target":"g","name":"Boreholes"})")["result"];
+    EXPECT_EQ(boreholes, (json{{"$obj", boreholes.value("$obj", "")}}));
+    EXPECT_EQ(reply(R"({"op":"slice","target":")" + boreholes.value("$obj", "") + R"("})")["result"],
+              json::array({borehole}));
+
+    auto soillayer_on = [&](const json& handle) {
+        return reply(json{{"op", "call"}, {"target", "g"}, {"name", "soillayer"}, {"args", {handle, 2}}}.dump());
+    };
+    EXPECT_EQ(soillayer_on({{"$obj", id}, {"$type", "Line"}})["ok"], true);
+    EXPECT_EQ(soillayer_on({{"$obj", id}})["ok"], true);
+    EXPECT_EQ(soillayer_on({{"$obj", id}, {"$type", 3}})["ok"], false);
+    EXPECT_EQ(soillayer_on({{"$obj", id}, {"$name", "Borehole_1"}})["ok"], false);
+    EXPECT_EQ(server.soil_layers().size(), 2u);
+}
+
 TEST_F(Protocol, RefusesRequestsThatAreNotBoundToTheSession) {
     Login l = login();
     ASSERT_EQ(send(l, 5, kTitle)->status, 200);

@@ -63,6 +63,8 @@ TEST(Beams, CallSequenceOfASmallFrame) {
                             "g_i.beam([Line_2])",
                             "g_i.setmaterial(Beam_3, Strut-C500_C40)",
                             "Beam_3.rename(\"C1_Story__1_C500_C40\")"));
+    // The lines' types came with them: no read of the server in between.
+    EXPECT_EQ(r.calls, r.commands);
     EXPECT_EQ(r.printed,
               "Creating beams...\n"
               "Line type 'BRACE' is not drawn: 1 storey lines, 1 line assigns\n"

@@ -120,6 +120,7 @@ struct Captured {
     R result;
     std::string printed;
     std::vector<std::string> commands;  // what body sent
+    std::vector<std::string> calls;     // every call it made, reads included
 };
 
 // Runs body with standard output captured; rethrows what it throws.
@@ -135,6 +136,7 @@ auto captured(Session& s, F body) -> Captured<decltype(body())> {
         throw;
     }
     c.printed = ::testing::internal::GetCapturedStdout();
+    for (const auto& r : s.server().call_log()) c.calls.push_back(r.text());
     c.commands = s.take_commands();
     return c;
 }

@@ -103,6 +103,38 @@ TEST_F(Values, AttributesReadAndWrite) {
     EXPECT_EQ(cmds[2], "Borehole_1.rename(\"BH_centre\")");
 }
 
+// A handle's type came with it: reading _trv_type asks the server nothing,
+// wherever the handle came from. A collection's read still goes out, since it
+// gives its items' types, and so does the global's.
+TEST_F(Values, TypesComeWithTheirHandles) {
+    g.call("gotostructures");
+    Value drawn = g.call("line", {Value::point(0, 0, 0), Value::point(1, 0, 0)});
+    Value lines = g.attr("Lines");
+    struct Case {
+        const char* from;
+        Value handle;
+        const char* type;
+    };
+    const Case cases[] = {
+        {"a call's result", drawn[2], "Line"},
+        {"an index", lines[0], "Line"},
+        {"a slice", lines.items()[0], "Line"},
+        {"an attribute", drawn[2].attr("First"), "Point"},
+        {"an attribute of a collection", lines.attr("Second")[0], "Point"},
+        {"the soil contour", g.attr("SoilContour"), "SoilContour"},
+    };
+    const auto served = server.calls_served();
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.handle.attr("_trv_type").as_text(), c.type) << c.from;
+        EXPECT_EQ(c.handle.as_object().type(), c.type) << c.from;
+    }
+    EXPECT_EQ(server.calls_served(), served);
+
+    EXPECT_EQ(lines.attr("_trv_type"), Value(std::vector<Value>{"Line"}));
+    EXPECT_EQ(g.attr("_trv_type").as_text(), "Global");
+    EXPECT_EQ(server.calls_served(), served + 2);
+}
+
 TEST(LocalValues, TypedReadsOfTheWrongKindThrow) {
     EXPECT_THROW(Value(3).as_text(), TervanoError);
     EXPECT_THROW(Value("x").as_int(), TervanoError);
