@@ -272,8 +272,11 @@ long long peer_owner(int s) {
         unsigned state = 0;
         long long uid = -1;
         // sl local rem st tx:rx tr:when retrnsmt uid
+        // Open sockets only (established, or closed by the peer's side): a
+        // connection left in TIME_WAIT by the same pair of ports shows no owner.
         if (std::sscanf(line, " %*[0-9]: %63s %63s %x %*s %*s %*s %lld", local, remote, &state, &uid) == 4 &&
-            std::strcmp(local, want_local) == 0 && std::strcmp(remote, want_remote) == 0)
+            (state == 0x01 || state == 0x08) && std::strcmp(local, want_local) == 0 &&
+            std::strcmp(remote, want_remote) == 0)
             owner = uid;
     }
     std::fclose(f);

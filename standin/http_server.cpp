@@ -419,6 +419,9 @@ bool HttpServer::serve_one(int fd, Connection& conn, std::string& buf) {
     }
     if (auto type = wire::lower_ascii(req.header("content-type")); type.substr(0, type.find(';')) != wire::kJsonType)
         return answer(refusal(415, "Request refused: the body must be application/json"), true);
+    // In a login from the moment its head is read: waiting for the server's
+    // lock must not leave it to be pushed out. The handler says when it ends.
+    if (req.path == wire::kChallengePath || req.path == wire::kLoginPath) conn.in_login = now_ns();
     if (!conn.peer_looked_up && req.path != wire::kCallPath) {
         // Logins are budgeted per peer; a call's session says who it is.
         conn.peer = net::peer_owner(fd);

@@ -31,10 +31,10 @@ struct HttpRequest {
     // peer: from then on a newcomer may not push the connection out, not even
     // while this request is still being served.
     std::atomic<bool>* authenticated = nullptr;
-    // The handler sets it (to the steady clock in ns) while the connection is
-    // in a login, and back to 0 after: within kLoginHold of that time a
-    // newcomer may push it out only when its peer holds many such
-    // connections.
+    // Set (to the steady clock in ns) when a login request's head has been
+    // read; the handler sets it back to 0 when the login is over. Within
+    // kLoginHold of that time a newcomer may push the connection out only
+    // when its peer holds many such connections.
     std::atomic<std::int64_t>* in_login = nullptr;
     // Who connected: the owner of the peer's socket, as the system tells it
     // (a user id), or kUnknownPeer. Only known for the login paths.

@@ -305,6 +305,14 @@ struct StandIn::Impl {
     void on_challenge(const detail::HttpRequest& req, detail::HttpResponse& res, std::size_t server) {
         const std::uint64_t connection = login_key(server, req.connection);
         std::string share = text_field(req.body, "share");
+        // The login goes on only when a challenge is answered.
+        struct InLogin {
+            const detail::HttpRequest& req;
+            bool keep = false;
+            ~InLogin() {
+                if (!keep && req.in_login) *req.in_login = 0;
+            }
+        } in_login{req};
         std::unique_lock lock(mutex);
         if (refuse) return answer(res, 403, "The password was refused by the TERVANO scripting server");
         if (server && outputs.at(server - 1).global->closed())
@@ -319,14 +327,6 @@ struct StandIn::Impl {
         // password, and strangers cannot take this reserve from it.
         const bool reserved = share_shaped(share) && shown_by_session(req);
         if (reserved && req.authenticated) *req.authenticated = true;
-        struct InLogin {
-            const detail::HttpRequest& req;
-            bool keep = false;
-            ~InLogin() {
-                if (!keep && req.in_login) *req.in_login = 0;
-            }
-        } in_login{req};
-        if (req.in_login) *req.in_login = now_ns();
         if (!share_shaped(share)) {
             take_login_token(lock, req, false);
             failed_login(connection, req.peer);
@@ -379,7 +379,13 @@ struct StandIn::Impl {
         std::string confirmation = text_field(req.body, "confirmation");
         const std::uint64_t connection = login_key(server, req.connection);
         std::lock_guard lock(mutex);
-        if (req.in_login) *req.in_login = 0;
+        // Over when this answer is made: proven, or a stranger again.
+        struct InLogin {
+            const detail::HttpRequest& req;
+            ~InLogin() {
+                if (req.in_login) *req.in_login = 0;
+            }
+        } in_login{req};
         auto it = pending_logins.find(connection);
         if (it == pending_logins.end())
             return answer(res, 401, "Login refused: no login challenge is pending on this connection");

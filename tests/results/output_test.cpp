@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 namespace xlsx = halvora::conversion::xlsx;
 using halvora::standin::CallKind;
 using halvora::standin::StandIn;
+using ::testing::AnyOf;
 using ::testing::HasSubstr;
 
 using Posts = std::vector<std::pair<std::string, int>>;
@@ -375,7 +376,10 @@ TEST_F(OutputTask, OutputServerRefusals) {
     auto [s_i, g_i] = halvora::tervano::new_server("127.0.0.1", server.port(), kPassword);
     EXPECT_THAT(refusal([&] { g_i.call("view", {g_i.attr("Plates")[0]}); }), HasSubstr("Phase"));
     g_o.call("close");
-    EXPECT_THAT(refusal([&] { g_o.attr("Phases"); }), HasSubstr("was closed"));
+    // Refused while the closed server stops, and no server at all after.
+    EXPECT_THAT(refusal([&] { g_o.attr("Phases"); }),
+                AnyOf(HasSubstr("was closed"), HasSubstr("No TERVANO scripting server is listening"),
+                      HasSubstr("the server closed the connection")));
 }
 
 // Runs that close their Output never use up the stand-in's Output windows.
