@@ -5,6 +5,7 @@
 #include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <unordered_set>
 
 #include "tervano/codec.h"
 #include "tervano/http.h"
@@ -277,10 +278,24 @@ json encode_args(const std::vector<Value>& args) {
     return a;
 }
 
+// The one copy of a type name that handles point at; never freed. A server
+// that sends ever new names gets no more copies: its handles ask instead.
+const std::string* interned(std::string type) {
+    static std::mutex mutex;
+    static auto* names = new std::unordered_set<std::string>;
+    if (type.empty()) return nullptr;
+    std::lock_guard lock(mutex);
+    if (names->size() >= 1024 && !names->contains(type)) return nullptr;
+    return &*names->insert(std::move(type)).first;
+}
+
 Value decode(const json& j, const std::shared_ptr<detail::Connection>& conn) {
     try {
         return codec::decode<Value>(
-            j, [&](std::string id, std::string type) { return Value(Handle{conn, std::move(id), std::move(type)}); },
+            j,
+            [&](std::string id, std::string type) {
+                return Value(Handle{conn, std::move(id), interned(std::move(type))});
+            },
             [](const json& bad) {
                 return TervanoError(Reason::transport, "TERVANO sent a value this client does not know: " + bad.dump());
             });
@@ -305,7 +320,7 @@ const Handle& TervanoObject::checked() const {
 Value TervanoObject::attr(std::string_view name) const {
     const auto& h = checked();
     // An object's type never changes, so the one it came with holds.
-    if (name == "_trv_type" && !h.type.empty()) return Value(h.type);
+    if (name == "_trv_type" && h.type) return Value(*h.type);
     json r = h.connection->request({{"op", "get"}, {"target", h.id}, {"name", name}}, quoted(name));
     return decode(r, h.connection);
 }
@@ -381,7 +396,7 @@ std::pair<TervanoServer, TervanoGlobal> new_server(const std::string& host, std:
                                                    const std::string& password, const ConnectOptions& options) {
     auto conn = std::make_shared<detail::Connection>(host, port, options);
     conn->login(password);
-    return {TervanoServer(conn), TervanoGlobal(Handle{conn, "g", {}})};
+    return {TervanoServer(conn), TervanoGlobal(Handle{conn, "g", nullptr})};
 }
 
 }  // namespace halvora::tervano

@@ -54,8 +54,9 @@ struct Handle {
     std::shared_ptr<detail::Connection> connection;
     std::string id;
     // What `_trv_type` reads, as the server handed it out with the handle;
-    // empty when it gave none (collections, Output's views).
-    std::string type;
+    // null when it gave none (collections, Output's views). One shared copy
+    // per type name: a model holds millions of handles and a few types.
+    const std::string* type = nullptr;
     // The same object, whichever connection reached it.
     friend bool operator==(const Handle& a, const Handle& b) { return a.id == b.id; }
 };
