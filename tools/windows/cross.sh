@@ -29,7 +29,7 @@ prefix="$cache/prefix"
 qt_prefix="$cache/qt/prefix"
 mingw=x86_64-w64-mingw32
 toolchain="$here/toolchain-mingw64.cmake"
-export HALVORA_WINEPREFIX="$cache/wine"
+export HALVORA_WINEPREFIX=${HALVORA_WINEPREFIX:-$cache/wine}
 export HALVORA_WINDOWS_PREFIX="$prefix"
 
 log() { printf '[cross %s] %s\n' "$(date -u +%H:%M:%S)" "$*"; }
@@ -252,7 +252,7 @@ cpp = '$mingw-g++-posix'
 ar = '$mingw-ar'
 strip = '$mingw-strip'
 windres = '$mingw-windres'
-pkg-config = 'pkg-config'
+pkgconfig = 'pkg-config'
 
 [properties]
 pkg_config_libdir = ['$prefix/lib/pkgconfig']
@@ -364,6 +364,29 @@ plplot_dep() {
             cmake --build "$work/cross" -j "$jobs" && cmake --install "$work/cross"
     } >"$work.log" 2>&1 || { tail -n 40 "$work.log"; return 1; }
     stamp plplot
+}
+
+# PLplot's own plplot.pc quotes its -L paths and names -lpthread.dll and
+# -lz.dll: write one for the static libraries in the prefix instead.
+plplot_pc() {
+    local libs="" lib requires=""
+    for lib in plplot qsastime csirocsa csironn; do
+        [ -f "$prefix/lib/lib$lib.a" ] && libs+=" -l$lib"
+    done
+    for lib in pangocairo pangowin32 cairo-win32; do
+        [ -f "$prefix/lib/pkgconfig/$lib.pc" ] && requires+=" $lib"
+    done
+    local version
+    version=$(debian_version plplot)
+    cat >"$prefix/lib/pkgconfig/plplot.pc" <<PC
+prefix=$prefix
+Name: PLplot
+Description: Scientific plotting library, static, with its cairo devices
+Version: ${version%%+*}
+Requires:$requires
+Libs: -L\${prefix}/lib$libs
+Cflags: -I\${prefix}/include/plplot
+PC
 }
 
 plot_chain() {
