@@ -312,13 +312,13 @@ autotools_dep() {
 
 # glib asks for gettext; the module ships no catalogues, so messages stay as written.
 intl_shim() {
-    [ -f "$prefix/lib/libintl.a" ] && cmp -s "$here/intl/intl.c" "$prefix/.stamps/intl.c" && return
+    [ -f "$prefix/lib/libintl.a" ] && cat "$here/intl/"* | cmp -s - "$prefix/.stamps/intl" && return
     mkdir -p "$cache/work/intl" "$prefix/.stamps"
     $mingw-gcc-posix -O2 -c "$here/intl/intl.c" -o "$cache/work/intl/intl.o"
     rm -f "$prefix/lib/libintl.a"
     $mingw-ar rcs "$prefix/lib/libintl.a" "$cache/work/intl/intl.o"
     cp "$here/intl/libintl.h" "$prefix/include/"
-    cp "$here/intl/intl.c" "$prefix/.stamps/intl.c"
+    cat "$here/intl/"* >"$prefix/.stamps/intl"
 }
 
 cairo_dep() {

@@ -2,6 +2,11 @@
    the Windows build ships no message catalogues. */
 #ifndef HALVORA_LIBINTL_H
 #define HALVORA_LIBINTL_H
+#include <locale.h>
+/* The Windows C library has no such category; gettext's header adds it too. */
+#ifndef LC_MESSAGES
+#define LC_MESSAGES 1729
+#endif
 #ifdef __cplusplus
 extern "C" {
 #endif
