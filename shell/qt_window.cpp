@@ -32,9 +32,12 @@ QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static
 
 std::string utf8(const QString& text) { return text.toUtf8().toStdString(); }
 
-// "Helvetica 12" -> family and point size.
+// "Helvetica 12" -> family and point size. The families named are sans-serif
+// ones; where the system lacks one (Helvetica on Windows) the hint keeps the
+// stand-in face sans-serif instead of the system's serif default.
 QFont font_from(const std::string& spec, const QFont& base) {
     QFont font = base;
+    font.setStyleHint(QFont::SansSerif);
     auto blank = spec.rfind(' ');
     if (blank == std::string::npos) {
         font.setFamily(qs(spec));
@@ -181,7 +184,11 @@ QWidget* QtWindow::build(const Element& e) {
             break;
         }
     }
-    if (!e.key.empty()) elements_[e.key] = widget;
+    if (!e.key.empty()) {
+        elements_[e.key] = widget;
+        // Found by its key through Qt alone, from outside the module too.
+        widget->setObjectName(qs(e.key));
+    }
     return widget;
 }
 

@@ -3,23 +3,19 @@
 // task's error in the pane, the later stages dropped, the run's closing lines.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/process.h"
 #include "standin/standin.h"
 #include "tools/convert-cli/convert_cli.h"
-
-extern char** environ;
 
 namespace halvora::convert_cli {
 namespace {
@@ -100,33 +96,17 @@ TEST(Faults, AFrozenServerFailsTheTaskWithinTheCallsTimeLimit) {
 }
 
 struct Program {
-    pid_t pid = -1;
+    std::unique_ptr<platform::ChildProcess> process;
     std::uint16_t port = 0;
 };
 
 // The stand-in as a program of its own, so it can be killed.
 Program start_standin(const std::string& call_log) {
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<std::string> args = {STANDIN_PROGRAM, "--port", "0", "--call-log", call_log};
-    std::vector<std::string> env = {"TERVANO_STANDIN_PASSWORD=" + kPassword};
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
     Program p;
-    EXPECT_EQ(posix_spawn(&p.pid, STANDIN_PROGRAM, &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string line;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') line += c;
-    close(fds[0]);
+    p.process = std::make_unique<platform::ChildProcess>(
+        STANDIN_PROGRAM, std::vector<std::string>{"--port", "0", "--call-log", call_log},
+        platform::ChildProcess::Environment{{"TERVANO_STANDIN_PASSWORD", kPassword}});
+    std::string line = p.process->read_line().value_or("");
     p.port = static_cast<std::uint16_t>(std::stoi(line.substr(line.rfind(':') + 1)));
     return p;
 }
@@ -139,7 +119,7 @@ std::size_t lines_in(const std::string& path) {
 }
 
 TEST(Faults, AServerKilledInTheMiddleOfAStageEndsThatTaskAndDropsTheRest) {
-    std::string log = testing::TempDir() + "faults_killed_" + std::to_string(getpid()) + ".jsonl";
+    std::string log = testing::TempDir() + "faults_killed_" + std::to_string(platform::current_process_id()) + ".jsonl";
     Program standin = start_standin(log);
     std::thread killer;
     std::atomic<bool> stage_ended{false};
@@ -158,15 +138,11 @@ TEST(Faults, AServerKilledInTheMiddleOfAStageEndsThatTaskAndDropsTheRest) {
         killer = std::thread([&, at_start] {
             while (lines_in(log) < at_start + 5 && !stage_ended)
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
-            kill(standin.pid, SIGKILL);
-            // Dead, sockets closed, still unreaped: the waitpid below reaps it.
-            siginfo_t info{};
-            waitid(P_PID, static_cast<id_t>(standin.pid), &info, WEXITED | WNOWAIT);
+            standin.process->kill();  // returns once it is gone, its sockets closed
         });
     });
     if (killer.joinable()) killer.join();
-    int status = 0;
-    waitpid(standin.pid, &status, 0);
+    standin.process->wait();
     EXPECT_FALSE(report.succeeded);
     // The kill lands after five calls of the pile stage, in it or, when the
     // stage ends first, in the beams stage after it.

@@ -1,6 +1,10 @@
 // Opens the real window on an X server (Xvfb in the test), takes a screenshot
-// of it and checks that it shows something. Exit 0 on success, 1 on failure.
+// of it and checks that it shows something, in text faces that have letters.
+// Exit 0 on success, 1 on failure.
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLabel>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
@@ -11,6 +15,7 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <vector>
 
 #include "shell/layout.h"
 #include "shell/qt_window.h"
@@ -59,6 +64,22 @@ int main(int argc, char** argv) {
     if (colours.size() < 8 || dark < 50) {
         std::fprintf(stderr, "the screenshot looks blank\n");
         return 1;
+    }
+
+    // The faces the system resolved: a missing family must not fall to a
+    // symbol font (boxes and dingbats where the words should be).
+    std::vector<QFont> fonts = {window.font()};
+    for (auto* label : window.findChildren<QLabel*>()) fonts.push_back(label->font());
+    QSet<QString> shown;
+    for (const QFont& font : fonts) {
+        QString family = QFontInfo(font).family();
+        if (shown.contains(family)) continue;
+        shown.insert(family);
+        std::printf("font %s\n", family.toUtf8().constData());
+        if (!QFontDatabase::writingSystems(family).contains(QFontDatabase::Latin)) {
+            std::fprintf(stderr, "the face %s has no Latin letters\n", family.toUtf8().constData());
+            return 1;
+        }
     }
     return 0;
 }
