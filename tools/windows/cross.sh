@@ -291,7 +291,8 @@ meson_dep() {
     stamp "$name"
 }
 
-# NAME -- configure options: an autotools source, built out of its tree.
+# NAME -- configure options: an autotools source, built out of its tree;
+# make_dir, when set, is the one folder of it that is built and installed.
 autotools_dep() {
     local name=$1 src work
     shift 2
@@ -305,7 +306,7 @@ autotools_dep() {
         PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH="" CPPFLAGS="-I$prefix/include" \
             LDFLAGS="-L$prefix/lib" "$src/configure" --host=$mingw --prefix="$prefix" --libdir="$prefix/lib" \
             --enable-static --disable-shared "$@" &&
-            make -j "$jobs" && make install
+            make -C "${make_dir:-.}" -j "$jobs" && make -C "${make_dir:-.}" install
     ) >"$work.log" 2>&1 || { tail -n 30 "$work.log"; return 1; }
     stamp "$name"
 }
@@ -325,14 +326,15 @@ cairo_dep() {
     local src
     src=$(source_dir cairo)
     stamp_ok cairo && return
-    # Debian's patches touch configure.ac and Makefile.am: date the generated
-    # files after them, or make runs automake again.
-    find "$src" \( -name configure.ac -o -name 'Makefile.am' -o -name '*.m4' -o -name 'Makefile.sources' \) -exec touch -d '2 minutes ago' {} +
-    find "$src" \( -name aclocal.m4 \) -exec touch -d '1 minute ago' {} +
-    find "$src" \( -name configure -o -name 'Makefile.in' -o -name config.h.in \) -exec touch {} +
+    # Debian's patches touch configure.ac and Makefile.am: date every input
+    # before the generated files, or make runs automake again.
+    find "$src" -type f -exec touch -d '3 minutes ago' {} +
+    touch -d '2 minutes ago' "$src/aclocal.m4"
+    find "$src" \( -name configure -o -name Makefile.in -o -name config.h.in \) -exec touch -d '1 minute ago' {} +
     # mingw-w64 has no __memcpy_chk and friends to link against.
     sed -i 's/-D_FORTIFY_SOURCE=2//g' "$src/configure"
-    autotools_dep cairo -- --enable-win32 --enable-win32-font --enable-png --disable-xlib --disable-xcb \
+    # The library alone: its tests and tools want freetype.
+    make_dir=src autotools_dep cairo -- --enable-win32 --enable-win32-font --enable-png --disable-xlib --disable-xcb \
         --disable-ft --disable-fc --disable-ps --disable-pdf --disable-svg --disable-script --disable-gobject \
         --disable-trace --disable-interpreter --disable-symbol-lookup --disable-gtk-doc --disable-valgrind \
         --disable-full-testing --enable-pthread=no
@@ -559,7 +561,7 @@ interop() {
 # the build (found by reading their imports), the Qt plugins, PLplot's data
 # files and the icon; then the same as an archive.
 shipped="halvora13-windows"
-system_dlls=" advapi32 bcrypt comctl32 comdlg32 crypt32 d3d11 d3d12 d3d9 dnsapi dwmapi dwrite dxgi gdi32 imm32
+system_dlls=" advapi32 authz bcrypt comctl32 comdlg32 crypt32 d3d11 d3d12 d3d9 dnsapi dwmapi dwrite dxgi gdi32 imm32
     iphlpapi kernel32 mpr msimg32 msvcrt netapi32 ntdll ole32 oleaut32 opengl32 rpcrt4 secur32 setupapi shcore
     shell32 shlwapi user32 userenv usp10 uxtheme version winmm winspool.drv ws2_32 wtsapi32 "
 
@@ -573,10 +575,12 @@ is_system_dll() {
 
 package() {
     local out="$build/$shipped"
-    rm -rf "$out" "$out.zip" && mkdir -p "$out/platforms" "$out/styles"
+    rm -rf "$out" "$out.zip" && mkdir -p "$out/platforms" "$out/styles" "$out/imageformats"
     cp "$build/bin/halvora13.exe" "$build/bin/halvora13_GUI.dll" "$build/tools/convert-cli/convert-cli.exe" "$out/"
     cp "$qt_prefix/plugins/platforms/qwindows.dll" "$out/platforms/"
     cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$out/styles/"
+    # The window's icon is an .ico file.
+    cp "$qt_prefix/plugins/imageformats/qico.dll" "$out/imageformats/"
     local data
     data=$(dirname "$(find "$prefix/share" -name plstnd5.fnt | head -n 1)")
     cp "$data/plstnd5.fnt" "$data/plxtnd5.fnt" "$data/cmap0_default.pal" "$data/cmap1_default.pal" "$out/"
@@ -682,27 +686,31 @@ window_opens() {
 }
 
 # One step after another, each on its own line: a failing step then stops the run.
-case "${1:-all}" in
-    deps)
-        timed deps deps
-        timed qt qt
-        ;;
-    qt) timed qt qt ;;
-    build) timed build project ;;
-    test) shift; timed test tests "$@" ;;
-    interop) timed interop interop ;;
-    package)
-        timed package package
-        timed "package tried" package_try
-        ;;
-    all)
-        timed deps deps
-        timed qt qt
-        timed build project
-        timed test tests
-        timed interop interop
-        timed package package
-        timed "package tried" package_try
-        ;;
-    *) echo "usage: $0 deps|qt|build|test|interop|package|all" >&2; exit 2 ;;
-esac
+# The last line runs it, so the file can change on disk while a step runs.
+main() {
+    case "${1:-all}" in
+        deps)
+            timed deps deps
+            timed qt qt
+            ;;
+        qt) timed qt qt ;;
+        build) timed build project ;;
+        test) shift; timed test tests "$@" ;;
+        interop) timed interop interop ;;
+        package)
+            timed package package
+            timed "package tried" package_try
+            ;;
+        all)
+            timed deps deps
+            timed qt qt
+            timed build project
+            timed test tests
+            timed interop interop
+            timed package package
+            timed "package tried" package_try
+            ;;
+        *) echo "usage: $0 deps|qt|build|test|interop|package|all" >&2; exit 2 ;;
+    esac
+}
+main "$@"; exit $?
