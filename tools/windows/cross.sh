@@ -219,6 +219,10 @@ PC
     static_pc libzip -DZIP_STATIC
     static_pc libpcre2-8 -DPCRE2_STATIC
     static_pc xlsxwriter
+    # Its MD5 is OpenSSL's now.
+    static_pc libcrypto
+    grep -q '^Requires:.*libcrypto' "$prefix/lib/pkgconfig/xlsxwriter.pc" ||
+        echo 'Requires: libcrypto' >>"$prefix/lib/pkgconfig/xlsxwriter.pc"
     plot_chain
 }
 
@@ -494,6 +498,11 @@ wine_prefix() {
 
 project() {
     wine_prefix
+    # CMake keeps what pkg-config said: dependencies built since, start afresh.
+    if [ -f "$build/CMakeCache.txt" ] &&
+        [ -n "$(find "$prefix/.stamps" "$qt_prefix/.stamps" "$prefix/lib/pkgconfig" -newer "$build/CMakeCache.txt" 2>/dev/null)" ]; then
+        rm -f "$build/CMakeCache.txt"
+    fi
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DHALVORA_WINDOWS_PREFIX="$prefix" \
         -DHALVORA_WINDOWS_QT_PREFIX="$qt_prefix" -DQT_HOST_PATH=/usr \
