@@ -34,7 +34,7 @@ trap 'stop_standin; rm -rf "$work"' EXIT
 qt_dir=$(sed -n 's/^Qt6_DIR:PATH=//p' "$win/CMakeCache.txt")
 [ -n "$qt_dir" ] || { echo "road: $win was built without the window" >&2; exit 1; }
 export WINEPATH="Z:$(cd "$qt_dir/../../../bin" && pwd)"
-export HALVORA_WINEPREFIX=${HALVORA_WINEPREFIX:-${HALVORA_WINDOWS_CACHE:-$root/build-windows-cache}/wine}
+export HALVORA_WINEPREFIX=${HALVORA_WINEPREFIX:-${HALVORA_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/halvora/windows}/wine}
 
 # start_standin PORT COMMAND...: the stand-in with the password in its
 # environment; returns once it listens, its port in standin_port.
