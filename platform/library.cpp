@@ -32,20 +32,21 @@ void* find_symbol(void* library, const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
 
-std::string program_path() {
+namespace {
+
+// The file of a loaded module (nullptr: the program); empty on failure.
+std::wstring module_file(HMODULE module) {
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
-        DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        DWORD n = GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (n == 0) return {};
         if (n < buffer.size()) {
             buffer.resize(n);
-            return utf8_name(std::filesystem::path(buffer));
+            return buffer;
         }
         buffer.resize(buffer.size() * 2);
     }
 }
-
-namespace {
 
 std::string ansi(const std::wstring& w, bool& lossy) {
     BOOL used_default = FALSE;
@@ -60,21 +61,15 @@ std::string ansi(const std::wstring& w, bool& lossy) {
 
 }  // namespace
 
+std::string program_path() { return utf8_name(std::filesystem::path(module_file(nullptr))); }
+
 std::string own_folder_for_fopen() {
     HMODULE self = nullptr;
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                             reinterpret_cast<LPCWSTR>(&own_folder_for_fopen), &self))
         return {};
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        DWORD n = GetModuleFileNameW(self, path.data(), static_cast<DWORD>(path.size()));
-        if (n == 0) return {};
-        if (n < path.size()) {
-            path.resize(n);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
+    std::wstring path = module_file(self);
+    if (path.empty()) return {};
     std::wstring folder = std::filesystem::path(path).parent_path().native();
     bool lossy = false;
     std::string out = ansi(folder, lossy);

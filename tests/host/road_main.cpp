@@ -37,6 +37,7 @@ std::string pane_of(QWidget* w) {
 
 void type(QWidget* w, const char* key, const std::string& text) {
     if (auto* edit = w->findChild<QLineEdit*>(QString::fromUtf8(key))) edit->setText(QString::fromStdString(text));
+    else std::fprintf(stderr, "host_road: the window has no %s\n", key);
 }
 
 }  // namespace
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     }
     const char* password = std::getenv("TERVANO_PASSWORD");
     const std::string etabs = argv[2], ground = argv[3];
+    const auto limit = std::chrono::minutes(4);  // the whole run, its two seconds after each task included
     try {
         halvora::host::LoadedModule loaded = halvora::host::load_module(argv[1]);
         QApplication app(argc, argv);  // shared with the module: one per process
@@ -76,7 +78,7 @@ int main(int argc, char** argv) {
         QObject::connect(&timer, &QTimer::timeout, [&] {
             QWidget* w = converter_window();
             if (!w) return;
-            bool late = std::chrono::steady_clock::now() - started > std::chrono::minutes(5);
+            bool late = std::chrono::steady_clock::now() - started > limit;
             if (!late && next < steps.size() && steps[next](w)) ++next;
             if (next < steps.size() && !late) return;
             pane = pane_of(w);
@@ -89,7 +91,7 @@ int main(int argc, char** argv) {
         loaded.module->main();
 
         std::fputs(pane.c_str(), stdout);
-        std::printf("blue stages: %d\n", blue);
+        std::printf("\nsteps done: %zu of %zu; blue stages: %d\n", next, steps.size(), blue);
         bool ran = next == steps.size() && pane.find("Conversion process completed!") != std::string::npos &&
                    pane.find("Error in ") == std::string::npos && blue == 15;
         std::fflush(nullptr);
