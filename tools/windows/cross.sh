@@ -570,16 +570,20 @@ interop() {
 # the build (found by reading their imports), the Qt plugins, PLplot's data
 # files and the icon; then the same as an archive.
 shipped="halvora13-windows"
-system_dlls=" advapi32 authz bcrypt comctl32 comdlg32 crypt32 d3d11 d3d12 d3d9 dnsapi dwmapi dwrite dxgi gdi32 imm32
+system_dlls=(advapi32 authz bcrypt comctl32 comdlg32 crypt32 d3d11 d3d12 d3d9 dnsapi dwmapi dwrite dxgi gdi32 imm32
     iphlpapi kernel32 mpr msimg32 msvcrt netapi32 ntdll ole32 oleaut32 opengl32 rpcrt4 secur32 setupapi shcore
-    shell32 shlwapi user32 userenv usp10 uxtheme version winmm winspool.drv ws2_32 wtsapi32 "
+    shell32 shlwapi user32 userenv usp10 uxtheme version winmm winspool.drv ws2_32 wtsapi32)
 
 imports() { $mingw-objdump -p "$1" | sed -n 's/^\s*DLL Name: //p' | tr -d '\r'; }
 
 is_system_dll() {
     local lower=${1,,}
     [[ $lower == api-ms-win-* || $lower == ext-ms-win-* ]] && return 0
-    [[ $system_dlls == *" ${lower%.dll} "* ]]
+    local name
+    for name in "${system_dlls[@]}"; do
+        [ "${lower%.dll}" = "$name" ] && return 0
+    done
+    return 1
 }
 
 package() {
