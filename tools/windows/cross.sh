@@ -671,14 +671,28 @@ package_try() {
 
 # halvora13.exe from the folder, under Xvfb, until its window is mapped.
 window_opens() {
-    local plain=$1 display=":$((90 + RANDOM % 400))"
-    Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    local plain=$1 display="" fd_file="$cache/work/plain-display"
+    # A wineserver left from a program started without a display keeps its
+    # desktop there: the window would open on none.
+    WINEPREFIX="$plain" /usr/lib/wine/wineserver -k || true
+    WINEPREFIX="$plain" /usr/lib/wine/wineserver -w || true
+    # Xvfb picks a free display and names it once it is ready.
+    rm -f "$fd_file"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fd_file" >/dev/null 2>&1 &
     local xvfb=$!
+    for _ in $(seq 1 100); do
+        display=$(tr -dc 0-9 <"$fd_file" 2>/dev/null || true)
+        [ -n "$display" ] && break
+        sleep 0.1
+    done
+    [ -n "$display" ] || { echo "cross: Xvfb did not start" >&2; return 1; }
+    display=":$display"
     (cd "$plain/drive_c/work" && DISPLAY=$display WINEPREFIX="$plain" "$here/wine-run" \
         "C:\\$shipped\\halvora13.exe" >"$cache/work/plain-window.log" 2>&1) &
     local program=$! opened=0
     for _ in $(seq 1 600); do
-        if DISPLAY=$display xwininfo -root -tree 2>/dev/null | grep -q '"ETABS to TERVANO Converter"'; then
+        # Whole, not piped into grep -q: under pipefail its early exit fails the test.
+        if [[ $(DISPLAY=$display xwininfo -root -tree 2>/dev/null) == *'"ETABS to TERVANO Converter"'* ]]; then
             opened=1
             break
         fi
