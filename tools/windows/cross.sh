@@ -186,7 +186,7 @@ PC
 
 deps() {
     install_tools
-    mkdir -p "$prefix/include"
+    mkdir -p "$prefix/include" "$cache/work"
     # Header-only and the same on every target: Boost from the system's headers.
     [ -e "$prefix/include/boost" ] || ln -s /usr/include/boost "$prefix/include/boost"
     zlib_dep
@@ -202,7 +202,8 @@ deps() {
     cmake_dep cpp-httplib -DHTTPLIB_COMPILE=ON -DHTTPLIB_REQUIRE_OPENSSL=OFF -DHTTPLIB_USE_OPENSSL_IF_AVAILABLE=OFF \
         -DHTTPLIB_USE_ZLIB_IF_AVAILABLE=OFF -DHTTPLIB_USE_BROTLI_IF_AVAILABLE=OFF
     # Debian's meson build writes this file; upstream's CMake build does not.
-    cat >"$prefix/lib/pkgconfig/cpp-httplib.pc" <<PC
+    # Written when it changes only: a newer one starts the project's CMake cache afresh.
+    cat >"$cache/work/cpp-httplib.pc" <<PC
 prefix=$prefix
 Name: cpp-httplib
 Description: cpp-httplib for the target
@@ -210,6 +211,8 @@ Version: $(debian_version cpp-httplib)
 Libs: -L\${prefix}/lib -lhttplib -lws2_32
 Cflags: -I\${prefix}/include
 PC
+    cmp -s "$cache/work/cpp-httplib.pc" "$prefix/lib/pkgconfig/cpp-httplib.pc" ||
+        cp "$cache/work/cpp-httplib.pc" "$prefix/lib/pkgconfig/cpp-httplib.pc"
     cmake_dep qhull -DBUILD_APPLICATIONS=OFF -DBUILD_SHARED_LIBS=OFF
     openssl_dep
     # Its own MD5 would clash with OpenSSL's in one link.
