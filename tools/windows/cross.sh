@@ -515,9 +515,21 @@ project() {
 
 tests() {
     wine_prefix
+    if (($#)); then
+        ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
+        return
+    fi
     # Keep one wineserver up for the whole run instead of one per test.
     "$here/wine-run" cmd /c exit >/dev/null 2>&1 || true
-    ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
+    # The screenshot draws on an X display of its own; a wineserver that tests
+    # started without one keeps its desktop on none, so it runs last, alone,
+    # on a wineserver of its own.
+    local window='^shell_screenshot_not_blank$' status=0
+    ctest --test-dir "$build" --output-on-failure -j "$jobs" -E "$window" || status=$?
+    WINEPREFIX="$HALVORA_WINEPREFIX" /usr/lib/wine/wineserver -k || true
+    WINEPREFIX="$HALVORA_WINEPREFIX" /usr/lib/wine/wineserver -w || true
+    ctest --test-dir "$build" --output-on-failure -R "$window" || status=$?
+    return "$status"
 }
 
 # Starts a stand-in (the command and its arguments) with the password in its
