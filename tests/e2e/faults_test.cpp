@@ -124,7 +124,13 @@ TEST(Faults, AServerKilledInTheMiddleOfAStageEndsThatTaskAndDropsTheRest) {
     std::thread killer;
     std::atomic<bool> stage_ended{false};
     Report report;
-    auto lines = run_lines(base_options(standin.port), report, [&](const std::string& task, bool starting) {
+    Options o = base_options(standin.port);
+#ifdef _WIN32
+    // Under wine a killed process's sockets may stay open, and the call in
+    // flight then sees no close: bounded, it fails as unanswered instead.
+    o.read_timeout = std::chrono::seconds(20);
+#endif
+    auto lines = run_lines(o, report, [&](const std::string& task, bool starting) {
         if (task != "create_raft_pile") return;
         if (!starting) {
             // Under load the killer may not have run yet: kill now, before
@@ -149,7 +155,12 @@ TEST(Faults, AServerKilledInTheMiddleOfAStageEndsThatTaskAndDropsTheRest) {
     auto failed = std::find_if(report.stages.begin(), report.stages.end(), [](auto& s) { return !s.succeeded; });
     ASSERT_NE(failed, report.stages.end());
     EXPECT_THAT(failed->task, ::testing::AnyOf("create_raft_pile", "create_beams"));
-    expect_failure_ends_the_run(lines, failed->task, "TERVANO scripting server");
+    std::string reason = "TERVANO scripting server";
+#ifdef _WIN32
+    if (std::any_of(lines.begin(), lines.end(), [](auto& l) { return l.find("did not answer") != std::string::npos; }))
+        reason = "did not answer";
+#endif
+    expect_failure_ends_the_run(lines, failed->task, reason);
     std::remove(log.c_str());
 }
 
