@@ -1,6 +1,7 @@
 #include "platform/file.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -66,7 +67,35 @@ std::FILE* open_file(std::string_view utf8, const char* mode) {
     }
 }
 
+MessageFile::MessageFile() {
+    wchar_t folder[MAX_PATH + 1];
+    wchar_t name[MAX_PATH + 1];
+    DWORD n = GetTempPathW(MAX_PATH + 1, folder);
+    if (n == 0 || n > MAX_PATH || GetTempFileNameW(folder, L"hlv", 0, name) == 0) return;
+    // T: kept in the cache where possible; D: deleted when closed.
+    file_ = ::_wfopen(name, L"w+bTD");
+    if (!file_) DeleteFileW(name);
+}
+
+std::string MessageFile::text() {
+    std::string out;
+    if (!file_) return out;
+    std::fflush(file_);
+    std::rewind(file_);
+    char chunk[4096];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file_)) > 0;) out.append(chunk, got);
+    std::fseek(file_, 0, SEEK_END);
+    return out;
+}
+
 #else
+
+MessageFile::MessageFile() { file_ = ::open_memstream(&buffer_, &size_); }
+
+std::string MessageFile::text() {
+    if (file_) std::fflush(file_);
+    return buffer_ ? std::string(buffer_, size_) : std::string();
+}
 
 std::filesystem::path native_path(std::string_view utf8) { return std::filesystem::path(std::string(utf8)); }
 
@@ -88,5 +117,10 @@ FileStatus file_status(std::string_view utf8) {
 std::FILE* open_file(std::string_view utf8, const char* mode) { return std::fopen(std::string(utf8).c_str(), mode); }
 
 #endif
+
+MessageFile::~MessageFile() {
+    if (file_) std::fclose(file_);
+    std::free(buffer_);
+}
 
 }  // namespace halvora::platform

@@ -29,4 +29,22 @@ FileStatus file_status(std::string_view utf8);
 // fopen for a UTF-8 name; nullptr with errno set on failure.
 std::FILE* open_file(std::string_view utf8, const char* mode);
 
+// A stream for a C library to write its messages to, read back by text(). In
+// memory on POSIX; Windows has no memory stream, so there it is a temporary
+// file that the system keeps in its cache and deletes on close.
+class MessageFile {
+public:
+    MessageFile();
+    ~MessageFile();
+    MessageFile(const MessageFile&) = delete;
+    MessageFile& operator=(const MessageFile&) = delete;
+    std::FILE* get() const { return file_; }  // nullptr when none could be made
+    std::string text();
+
+private:
+    std::FILE* file_ = nullptr;
+    char* buffer_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 }  // namespace halvora::platform

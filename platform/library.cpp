@@ -8,6 +8,7 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <climits>
@@ -31,17 +32,53 @@ void* find_symbol(void* library, const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
 
-std::string program_path() {
+namespace {
+
+// The file of a loaded module (nullptr: the program); empty on failure.
+std::wstring module_file(HMODULE module) {
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
-        DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        DWORD n = GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (n == 0) return {};
         if (n < buffer.size()) {
             buffer.resize(n);
-            return utf8_name(std::filesystem::path(buffer));
+            return buffer;
         }
         buffer.resize(buffer.size() * 2);
     }
+}
+
+std::string ansi(const std::wstring& w, bool& lossy) {
+    BOOL used_default = FALSE;
+    int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, w.data(), static_cast<int>(w.size()), nullptr, 0,
+                                nullptr, &used_default);
+    std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr,
+                        &used_default);
+    lossy = used_default != FALSE;
+    return out;
+}
+
+}  // namespace
+
+std::string program_path() { return utf8_name(std::filesystem::path(module_file(nullptr))); }
+
+std::string own_folder_for_fopen() {
+    HMODULE self = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCWSTR>(&own_folder_for_fopen), &self))
+        return {};
+    std::wstring path = module_file(self);
+    if (path.empty()) return {};
+    std::wstring folder = std::filesystem::path(path).parent_path().native();
+    bool lossy = false;
+    std::string out = ansi(folder, lossy);
+    if (!lossy) return out;
+    std::wstring short_name(folder.size() + 1, L'\0');
+    DWORD n = GetShortPathNameW(folder.c_str(), short_name.data(), static_cast<DWORD>(short_name.size()));
+    if (n == 0 || n >= short_name.size()) return out;
+    short_name.resize(n);
+    return ansi(short_name, lossy);
 }
 
 #else
@@ -58,6 +95,17 @@ std::string program_path() {
     char buffer[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
     return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+std::string own_folder_for_fopen() {
+    Dl_info info{};
+    link_map* map = nullptr;
+    if (dladdr1(reinterpret_cast<void*>(&own_folder_for_fopen), &info, reinterpret_cast<void**>(&map),
+                RTLD_DL_LINKMAP) == 0 || !map)
+        return {};
+    // The program's own entry has no name.
+    std::string file = map->l_name && *map->l_name ? map->l_name : program_path();
+    return std::filesystem::path(file).parent_path().native();
 }
 
 #endif

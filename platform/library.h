@@ -16,4 +16,9 @@ void* find_symbol(void* library, const char* name);
 // The running program's own file, as UTF-8.
 std::string program_path();
 
+// The folder of the file this code is linked into (the loadable module when
+// it is in one, otherwise the program), spelt for a C library's fopen: on
+// Windows in the ANSI code page, as its short name where a letter does not fit.
+std::string own_folder_for_fopen();
+
 }  // namespace halvora::platform

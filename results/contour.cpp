@@ -17,8 +17,21 @@
 #include <string>
 #include <system_error>
 
+#include "platform/library.h"
+#include "text/number.h"
+
+#ifdef _WIN32
+// Where PLplot looks for its fonts and palettes after its compiled-in folder,
+// which does not exist on the user's machine.
+extern "C" char* plplotLibDir;
+#endif
+
 namespace halvora::results {
 namespace {
+
+// 10 to the integer power e, correctly rounded: read from its decimal form,
+// since some C libraries' pow is off in the last bits for negative powers.
+double power_of_ten(double e) { return *text::parse_number("1e" + std::to_string(static_cast<int>(e))); }
 
 // Python's float floor division and remainder, which the tick placement
 // depends on down to the last bit.
@@ -97,8 +110,8 @@ std::vector<double> locator_ticks(double vmin, double vmax) {
     double dv = std::fabs(vmax - vmin);
     double meanv = (vmax + vmin) / 2;
     double offset = 0;
-    if (!(std::fabs(meanv) / dv < 100)) offset = std::copysign(std::pow(10.0, std::floor(std::log10(std::fabs(meanv)))), meanv);
-    double scale = std::pow(10.0, std::floor(std::log10(dv / nbins)));
+    if (!(std::fabs(meanv) / dv < 100)) offset = std::copysign(power_of_ten(std::floor(std::log10(std::fabs(meanv)))), meanv);
+    double scale = power_of_ten(std::floor(std::log10(dv / nbins)));
     double lo = vmin - offset, hi = vmax - offset;
     double raw_step = (hi - lo) / nbins;
     const double base[] = {0.1, 0.15, 0.2, 0.25, 0.3, 0.4, 0.5, 0.6, 0.8, 1, 1.5, 2, 2.5, 3, 4, 5, 6, 8, 10, 15};
@@ -300,6 +313,12 @@ std::string plot_contours(const Grid& grid, const std::vector<double>& levels, c
     }
     plscmap1n(256);
     plscmap1(r, g, b, 256);
+#ifdef _WIN32
+    // Its data files lie beside the module (or the program) that draws; without
+    // them plinit ends the process.
+    static std::string data_folder = platform::own_folder_for_fopen();
+    plplotLibDir = data_folder.data();
+#endif
     plinit();
     pladv(0);
     plschr(0, 0.9);

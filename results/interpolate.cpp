@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+
+#include "platform/file.h"
 
 extern "C" {
 #include <libqhull_r/qhull_ra.h>
@@ -22,21 +23,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // counts as inside it, so grid points on the hull's edges get values.
 constexpr double kEps = 100 * DBL_EPSILON;
 const double kEpsBroad = std::sqrt(DBL_EPSILON);
-
-struct MemStream {
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    FILE* file = nullptr;
-    MemStream() { file = open_memstream(&buffer, &size); }
-    ~MemStream() {
-        if (file) std::fclose(file);
-        std::free(buffer);
-    }
-    std::string text() {
-        if (file) std::fflush(file);
-        return buffer ? std::string(buffer, size) : std::string();
-    }
-};
 
 }  // namespace
 
@@ -96,13 +82,13 @@ CloughTocher::CloughTocher(std::vector<double> x, std::vector<double> y, std::ve
     // the same triangles, even where cocircular points leave a choice.
     static std::mutex qhull_mutex;  // its memory pools are per run, but be safe with stdio
     std::lock_guard lock(qhull_mutex);
-    MemStream messages;
+    platform::MessageFile messages;
     qhT qh_storage;
     qhT* qh = &qh_storage;
-    qh_zero(qh, messages.file);
+    qh_zero(qh, messages.get());
     char options[] = "qhull d Qbb Qc Qz Q12 Qt";
     std::vector<coordT> coords(points_.begin(), points_.end());
-    int exitcode = qh_new_qhull(qh, 2, static_cast<int>(n), coords.data(), False, options, nullptr, messages.file);
+    int exitcode = qh_new_qhull(qh, 2, static_cast<int>(n), coords.data(), False, options, nullptr, messages.get());
     if (exitcode != 0) {
         qh_freeqhull(qh, !qh_ALL);
         int curlong = 0, totlong = 0;

@@ -37,15 +37,17 @@ QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static
 
 std::string utf8(const QString& text) { return text.toUtf8().toStdString(); }
 
-// "Helvetica 12" -> family and point size.
+// "Helvetica 12" -> family and point size. The families named are sans-serif
+// ones; where the system lacks one (Helvetica on Windows) the window's own
+// face follows, and then any sans-serif one, never the system's serif or
+// symbol default.
 QFont font_from(const std::string& spec, const QFont& base) {
     QFont font = base;
+    font.setStyleHint(QFont::SansSerif);
     auto blank = spec.rfind(' ');
-    if (blank == std::string::npos) {
-        font.setFamily(qs(spec));
-        return font;
-    }
-    font.setFamily(qs(spec.substr(0, blank)));
+    std::string family = blank == std::string::npos ? spec : spec.substr(0, blank);
+    font.setFamilies({qs(family), base.family()});
+    if (blank == std::string::npos) return font;
     bool ok = false;
     int points = qs(spec.substr(blank + 1)).toInt(&ok);
     if (ok && points > 0) font.setPointSize(points);
@@ -207,7 +209,11 @@ QWidget* QtWindow::build(const Element& e) {
             break;
         }
     }
-    if (!e.key.empty()) elements_[e.key] = widget;
+    if (!e.key.empty()) {
+        elements_[e.key] = widget;
+        // Found by its key through Qt alone, from outside the module too.
+        widget->setObjectName(qs(e.key));
+    }
     return widget;
 }
 

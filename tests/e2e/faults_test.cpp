@@ -3,23 +3,19 @@
 // task's error in the pane, the later stages dropped, the run's closing lines.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/process.h"
 #include "standin/standin.h"
 #include "tools/convert-cli/convert_cli.h"
-
-extern char** environ;
 
 namespace halvora::convert_cli {
 namespace {
@@ -124,33 +120,17 @@ TEST(Faults, ASilentOutputFailsTheResultsTaskWithinTheCallsTimeLimit) {
 }
 
 struct Program {
-    pid_t pid = -1;
+    std::unique_ptr<platform::ChildProcess> process;
     std::uint16_t port = 0;
 };
 
 // The stand-in as a program of its own, so it can be killed.
 Program start_standin(const std::string& call_log) {
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<std::string> args = {STANDIN_PROGRAM, "--port", "0", "--call-log", call_log};
-    std::vector<std::string> env = {"TERVANO_STANDIN_PASSWORD=" + kPassword};
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
     Program p;
-    EXPECT_EQ(posix_spawn(&p.pid, STANDIN_PROGRAM, &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string line;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') line += c;
-    close(fds[0]);
+    p.process = std::make_unique<platform::ChildProcess>(
+        STANDIN_PROGRAM, std::vector<std::string>{"--port", "0", "--call-log", call_log},
+        platform::ChildProcess::Environment{{"TERVANO_STANDIN_PASSWORD", kPassword}});
+    std::string line = p.process->read_line().value_or("");
     p.port = static_cast<std::uint16_t>(std::stoi(line.substr(line.rfind(':') + 1)));
     return p;
 }
@@ -163,12 +143,18 @@ std::size_t lines_in(const std::string& path) {
 }
 
 TEST(Faults, AServerKilledInTheMiddleOfAStageEndsThatTaskAndDropsTheRest) {
-    std::string log = testing::TempDir() + "faults_killed_" + std::to_string(getpid()) + ".jsonl";
+    std::string log = testing::TempDir() + "faults_killed_" + std::to_string(platform::current_process_id()) + ".jsonl";
     Program standin = start_standin(log);
     std::thread killer;
     std::atomic<bool> stage_ended{false};
     Report report;
-    auto lines = run_lines(base_options(standin.port), report, [&](const std::string& task, bool starting) {
+    Options o = base_options(standin.port);
+#ifdef _WIN32
+    // Under wine a killed process's sockets may stay open, and the call in
+    // flight then sees no close: bounded, it fails as unanswered instead.
+    o.read_timeout = std::chrono::seconds(20);
+#endif
+    auto lines = run_lines(o, report, [&](const std::string& task, bool starting) {
         if (task != "create_raft_pile") return;
         if (!starting) {
             // Under load the killer may not have run yet: kill now, before
@@ -182,22 +168,23 @@ TEST(Faults, AServerKilledInTheMiddleOfAStageEndsThatTaskAndDropsTheRest) {
         killer = std::thread([&, at_start] {
             while (lines_in(log) < at_start + 5 && !stage_ended)
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
-            kill(standin.pid, SIGKILL);
-            // Dead, sockets closed, still unreaped: the waitpid below reaps it.
-            siginfo_t info{};
-            waitid(P_PID, static_cast<id_t>(standin.pid), &info, WEXITED | WNOWAIT);
+            standin.process->kill();  // returns once it is gone, its sockets closed
         });
     });
     if (killer.joinable()) killer.join();
-    int status = 0;
-    waitpid(standin.pid, &status, 0);
+    standin.process->wait();
     EXPECT_FALSE(report.succeeded);
     // The kill lands after five calls of the pile stage, in it or, when the
     // stage ends first, in the beams stage after it.
     auto failed = std::find_if(report.stages.begin(), report.stages.end(), [](auto& s) { return !s.succeeded; });
     ASSERT_NE(failed, report.stages.end());
     EXPECT_THAT(failed->task, ::testing::AnyOf("create_raft_pile", "create_beams"));
-    expect_failure_ends_the_run(lines, failed->task, "TERVANO scripting server");
+    std::string reason = "TERVANO scripting server";
+#ifdef _WIN32
+    if (std::any_of(lines.begin(), lines.end(), [](auto& l) { return l.find("did not answer") != std::string::npos; }))
+        reason = "did not answer";
+#endif
+    expect_failure_ends_the_run(lines, failed->task, reason);
     std::remove(log.c_str());
 }
 

@@ -3,15 +3,17 @@
 // fifteen stages ticked, press Convert and wait; then read "output.xlsx".
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "conversion/xlsx.h"
+#include "platform/file.h"
+#include "platform/process.h"
 #include "shell/module.h"
 #include "shell/stages.h"
 #include "standin/standin.h"
@@ -40,7 +42,7 @@ const char* const kTasks[] = {"parse_etabs", "convert_to_tervano", "read_pile_da
 class InFolder {
 public:
     explicit InFolder(const std::string& name)
-        : dir_(fs::temp_directory_path() / ("halvora-e2e-" + name + "-" + std::to_string(getpid()))),
+        : dir_(fs::temp_directory_path() / ("halvora-e2e-" + name + "-" + std::to_string(platform::current_process_id()))),
           old_(fs::current_path()) {
         fs::remove_all(dir_);
         fs::create_directories(dir_);
@@ -98,7 +100,7 @@ Workbook read_output(const fs::path& path) {
         for (std::size_t r = 2; r <= sheet.last_row(); ++r) out.first_column.push_back(conversion::cell_text(sheet.cell(r, 1)));
     }
     int err = 0;
-    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &err);
+    zip_t* z = zip_open(path.string().c_str(), ZIP_RDONLY, &err);
     if (!z) return out;
     for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
         std::string name = zip_get_name(z, static_cast<zip_uint64_t>(i), 0);
@@ -122,17 +124,17 @@ struct RoadRun {
     bool finished = false;
 };
 
-RoadRun convert_in_window(const standin::StandIn& server, const std::string& ground) {
+RoadRun convert_in_window(std::uint16_t port, const std::string& ground, const std::string& password = kPassword) {
     shell::ShellSeams seams = shell::real_seams();
     seams.runner.pause = [](std::chrono::milliseconds) {};  // the two seconds per task prove nothing here
     seams.scripting_password = [] { return std::string(); };
-    seams.stages = shell::make_stage_table(server.port());
+    seams.stages = shell::make_stage_table(port);
     RoadRun run;
     WindowDriver driver(std::chrono::seconds(240));
     driver.then([&](shell::QtWindow& w) {
         WindowDriver::pick(w, "-ETABS-", kExamples + "tower.e2k");
         WindowDriver::pick(w, "-PILE_LOC-", ground);
-        WindowDriver::type(w, "-PASSWORD-", kPassword);
+        WindowDriver::type(w, "-PASSWORD-", password);
         return true;
     });
     driver.then([&](shell::QtWindow& w) {
@@ -174,7 +176,7 @@ void expect_stages_ran_in_order(const RoadRun& run) {
 TEST(WholeRoad, PileModelEndsWithThePileTableAndSevenContourSheets) {
     standin::StandIn server(kPassword);
     InFolder folder("piles");
-    RoadRun run = convert_in_window(server, kExamples + "ground.xlsx");
+    RoadRun run = convert_in_window(server.port(), kExamples + "ground.xlsx");
     expect_stages_ran_in_order(run);
     Workbook out = read_output(folder.dir() / "output.xlsx");
     ASSERT_EQ(out.sheets.size(), 8u) << ::testing::PrintToString(out.sheets);
@@ -189,7 +191,7 @@ TEST(WholeRoad, PileModelEndsWithThePileTableAndSevenContourSheets) {
 TEST(WholeRoad, RaftOnlyModelEndsWithTheRaftTableAndFiveContourSheets) {
     standin::StandIn server(kPassword);
     InFolder folder("raft");
-    RoadRun run = convert_in_window(server, raft_only_ground(folder.dir()));
+    RoadRun run = convert_in_window(server.port(), raft_only_ground(folder.dir()));
     expect_stages_ran_in_order(run);
     EXPECT_TRUE(server.embedded_beams().empty());
     Workbook out = read_output(folder.dir() / "output.xlsx");
@@ -198,6 +200,24 @@ TEST(WholeRoad, RaftOnlyModelEndsWithTheRaftTableAndFiveContourSheets) {
     for (std::size_t i = 1; i < out.sheets.size(); ++i) EXPECT_THAT(out.sheets[i], StartsWith("Contours_"));
     EXPECT_EQ(out.images, 5);
     EXPECT_EQ(out.drawings_with_an_image, 5);
+}
+
+// The same road against a stand-in started elsewhere (one built for the other
+// system), when HALVORA_EXTERNAL_STANDIN_PORT names it; the workbook is kept
+// where HALVORA_E2E_KEEP_OUTPUT says, for comparing the builds' workbooks.
+TEST(WholeRoad, AgainstAnExternalStandInEndsWithThePileTable) {
+    const char* port = std::getenv("HALVORA_EXTERNAL_STANDIN_PORT");
+    const char* password = std::getenv("HALVORA_EXTERNAL_STANDIN_PASSWORD");
+    if (!port || !password) GTEST_SKIP() << "no external stand-in (HALVORA_EXTERNAL_STANDIN_PORT)";
+    InFolder folder("external");
+    RoadRun run = convert_in_window(static_cast<std::uint16_t>(std::stoi(port)), kExamples + "ground.xlsx", password);
+    expect_stages_ran_in_order(run);
+    Workbook out = read_output(folder.dir() / "output.xlsx");
+    ASSERT_EQ(out.sheets.size(), 8u) << ::testing::PrintToString(out.sheets);
+    EXPECT_EQ(out.sheets[0], "piles");
+    EXPECT_EQ(out.images, 7);
+    if (const char* keep = std::getenv("HALVORA_E2E_KEEP_OUTPUT"))
+        fs::copy_file(folder.dir() / "output.xlsx", platform::native_path(keep), fs::copy_options::overwrite_existing);
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <dlfcn.h>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include <filesystem>
 
 #include "host/loader.h"
+#include "platform/library.h"
+#include "platform/process.h"
 #include "tests/support/run_tool.h"
 
 namespace {
@@ -34,8 +37,8 @@ TEST(Host, LoadsTheModuleThroughItsOneEntryAndPrintsNothing) {
     // The state is created once per process: the same module record both times.
     EXPECT_EQ(first.module, again.module);
     // Internals stay hidden behind the entry.
-    EXPECT_EQ(dlsym(first.handle, "_ZN7halvora5shell12module_stateEv"), nullptr);
-    EXPECT_EQ(dlsym(first.handle, "main"), nullptr);
+    EXPECT_EQ(halvora::platform::find_symbol(first.handle, "_ZN7halvora5shell12module_stateEv"), nullptr);
+    EXPECT_EQ(halvora::platform::find_symbol(first.handle, "main"), nullptr);
 }
 
 TEST(Host, MissingModuleIsReportedWithItsPath) {
@@ -100,12 +103,17 @@ TEST(ModuleProgram, KeepsItsWindowOpenUntilStopped) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+#ifdef _WIN32
+    if (!std::getenv("QT_QPA_PLATFORM")) _putenv_s("QT_QPA_PLATFORM", "offscreen");
+#else
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     if (!std::getenv("XDG_RUNTIME_DIR")) {
-        auto dir = std::filesystem::temp_directory_path() / ("halvora-xdg-" + std::to_string(getpid()));
+        auto dir = std::filesystem::temp_directory_path() /
+                   ("halvora-xdg-" + std::to_string(halvora::platform::current_process_id()));
         std::filesystem::create_directories(dir);
         std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
         setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     }
+#endif
     return RUN_ALL_TESTS();
 }

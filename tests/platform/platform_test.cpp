@@ -106,6 +106,74 @@ TEST(Environment, UnsetRemovesTheVariable) {
     EXPECT_EQ(std::getenv("HALVORA_PLATFORM_TEST"), nullptr);
 }
 
+TEST(MessageFile, GivesBackAllThatWasWrittenSoFar) {
+    halvora::platform::MessageFile messages;
+    ASSERT_NE(messages.get(), nullptr);
+    EXPECT_EQ(messages.text(), "");
+    std::fprintf(messages.get(), "QH6154 %s\n", "flat");
+    EXPECT_EQ(messages.text(), "QH6154 flat\n");
+    std::fputs("second", messages.get());
+    EXPECT_EQ(messages.text(), "QH6154 flat\nsecond");
+}
+
+TEST(Libraries, OwnFolderIsTheFolderOfThisTestProgram) {
+    EXPECT_EQ(fs::path(halvora::platform::own_folder_for_fopen()),
+              fs::path(native_path(halvora::platform::program_path())).parent_path());
+}
+
+using halvora::platform::ChildProcess;
+
+// Arguments reach the child as they were given, through the system's quoting.
+TEST(ChildProcess, ArgumentsEnvironmentOutputAndExitStatusArriveAsGiven) {
+    const std::vector<std::string> args = {"plain", "two words", "quote\"inside", "trailing\\", "back\\\"slash",
+                                           "", "tab\there"};
+    struct Case {
+        ChildProcess::Environment changes;
+        const char* value;
+    };
+    const Case cases[] = {{{{"HALVORA_CHILD_VALUE", "set here"}}, "set here"},
+                          {{{"HALVORA_CHILD_VALUE", std::nullopt}}, "(unset)"}};
+#ifdef _WIN32
+    _putenv_s("HALVORA_CHILD_VALUE", "inherited");
+#else
+    setenv("HALVORA_CHILD_VALUE", "inherited", 1);
+#endif
+    for (const auto& c : cases) {
+        std::vector<std::string> argv = {"echo"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ChildProcess child(CHILD_PROGRAM, argv, c.changes);
+        for (const auto& a : args) EXPECT_EQ(child.read_line(), "[" + a + "]");
+        EXPECT_EQ(child.read_line(), c.value);
+        EXPECT_EQ(child.read_line(), std::nullopt);
+        EXPECT_EQ(child.wait(), 3);
+    }
+    halvora::platform::unset_environment("HALVORA_CHILD_VALUE");
+}
+
+TEST(ChildProcess, TerminateIsAStopRequestAndKillEndsItAtOnce) {
+    {
+        ChildProcess child(CHILD_PROGRAM, {"serve"});
+        EXPECT_EQ(child.read_line(), "waiting");
+        child.terminate();
+        EXPECT_EQ(child.read_line(), "stopped");
+        EXPECT_EQ(child.wait(), 0);
+    }
+    {
+        ChildProcess child(CHILD_PROGRAM, {"serve"});
+        EXPECT_EQ(child.read_line(), "waiting");
+        child.kill();
+        EXPECT_EQ(child.wait(), 137);
+        EXPECT_EQ(child.read_rest(), "");
+    }
+    // Left running: the destructor ends it.
+    ChildProcess child(CHILD_PROGRAM, {"serve"});
+    EXPECT_EQ(child.read_line(), "waiting");
+}
+
+TEST(ChildProcess, AMissingProgramIsAnError) {
+    EXPECT_THROW(ChildProcess(temp_folder() + "/halvora-no-such-program", {}), std::runtime_error);
+}
+
 #ifndef _WIN32
 // A stop signal sent to the process, from any thread, ends the wait instead of the process.
 TEST(StopRequests, ASignalEndsTheWaitInsteadOfTheProcess) {

@@ -2,15 +2,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
 #include <thread>
 
+#include "platform/process.h"
 #include "shell/console.h"
 #include "shell/output_capture.h"
 #include "feedback/feedback.h"
@@ -63,32 +60,15 @@ TEST(OutputCapture, GivesTheDescriptorsBack) {
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "after\n");
 }
 
-// A program started with its standard output or error closed: the pipe must
-// not land on descriptor 1 or 2 itself. Run in a child, which reports through
-// its exit code: 0 all lines arrived, 2 some were lost, 3 it hung.
+// A program started with its standard output or error closed (on Windows:
+// any program without a console): the pipe must not land on descriptor 1 or
+// 2 itself. The child reports through its exit code.
 TEST(OutputCapture, WorksWhenStartedWithClosedDescriptors) {
-    for (std::vector<int> closed : {std::vector<int>{1}, std::vector<int>{2}, std::vector<int>{1, 2}}) {
-        SCOPED_TRACE(::testing::PrintToString(closed));
-        std::fflush(stdout);
-        std::fflush(stderr);
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            alarm(20);
-            signal(SIGALRM, [](int) { _exit(3); });
-            for (int fd : closed) close(fd);
-            std::size_t got = 0;
-            {
-                OutputCapture capture([&](const std::string& line) { got += line == std::string(99, 'x'); });
-                // More than a pipe holds, so a pipe nobody reads would block.
-                for (int i = 0; i < 2000; ++i) print_line(std::string(99, 'x'));
-            }
-            _exit(got == 2000 ? 0 : 2);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+    for (std::vector<std::string> closed : {std::vector<std::string>{"1"}, std::vector<std::string>{"2"},
+                                            std::vector<std::string>{"1", "2"}}) {
+        platform::ChildProcess child(CAPTURE_CHILD, closed);
+        child.read_rest();
+        EXPECT_EQ(child.wait(), 0) << "closed " << ::testing::PrintToString(closed) << " (2: lines lost, 3: hung)";
     }
 }
 
@@ -109,7 +89,10 @@ TEST(ThreadSafeConsole, PassesWritesAndFlushesOnUnchanged) {
     EXPECT_TRUE(console.str().empty());  // nothing stays in the stream itself
 }
 
+#ifndef _WIN32
+// Not on Windows: there it hides whatever window is in front of the desktop.
 TEST(CloseConsole, DoesNothingOffWindows) { EXPECT_NO_THROW(close_console()); }
+#endif
 
 }  // namespace
 }  // namespace halvora::shell

@@ -1,6 +1,10 @@
 // Opens the real window on an X server (Xvfb in the test), takes a screenshot
-// of it and checks that it shows something. Exit 0 on success, 1 on failure.
+// of it and checks that it shows something, in text faces that have letters.
+// Exit 0 on success, 1 on failure.
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLabel>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
@@ -11,6 +15,7 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <vector>
 
 #include "shell/layout.h"
 #include "shell/qt_window.h"
@@ -32,13 +37,25 @@ int main(int argc, char** argv) {
         QApplication::processEvents(QEventLoop::AllEvents, 25);
         QThread::msleep(25);
     }
-    if (!window.windowHandle() || !window.windowHandle()->isExposed()) {
+#ifdef _WIN32
+    // Under wine Qt never hears that the window is exposed; the capture of the
+    // screen below shows whether it was drawn.
+    bool drawn = window.isVisible();
+#else
+    bool drawn = window.windowHandle() && window.windowHandle()->isExposed();
+#endif
+    if (!drawn) {
         std::fprintf(stderr, "the window was never exposed\n");
         return 1;
     }
 
-    QScreen* screen = window.screen();
-    QImage shot = screen->grabWindow(window.winId()).toImage();
+#ifdef _WIN32
+    // Wine's screen capture of a Qt window comes back black: Qt draws the
+    // window into the image itself instead.
+    QImage shot = window.grab().toImage();
+#else
+    QImage shot = window.screen()->grabWindow(window.winId()).toImage();
+#endif
     if (shot.isNull() || shot.width() < 100 || shot.height() < 100) {
         std::fprintf(stderr, "screenshot is empty or tiny: %dx%d\n", shot.width(), shot.height());
         return 1;
@@ -59,6 +76,23 @@ int main(int argc, char** argv) {
     if (colours.size() < 8 || dark < 50) {
         std::fprintf(stderr, "the screenshot looks blank\n");
         return 1;
+    }
+
+    // The faces the system resolved: a missing family must not fall to a
+    // symbol font (boxes and dingbats where the words should be).
+    std::vector<QFont> fonts = {window.font()};
+    for (auto* label : window.findChildren<QLabel*>()) fonts.push_back(label->font());
+    QSet<QString> shown;
+    for (const QFont& font : fonts) {
+        QString family = QFontInfo(font).family();
+        if (shown.contains(family)) continue;
+        shown.insert(family);
+        std::printf("font %s\n", family.toUtf8().constData());
+        auto systems = QFontDatabase::writingSystems(family);
+        if (!systems.contains(QFontDatabase::Latin) || systems.contains(QFontDatabase::Symbol)) {
+            std::fprintf(stderr, "the face %s is a symbol face or has no Latin letters\n", family.toUtf8().constData());
+            return 1;
+        }
     }
     return 0;
 }

@@ -3,5 +3,5 @@
 command -v xvfb-run >/dev/null || { echo "xvfb-run not installed: skipped"; exit 77; }
 args=(-a -s "-screen 0 1280x1024x24")
 xvfb-run "${args[@]}" true >/dev/null 2>&1 || { echo "Xvfb cannot start here: skipped"; exit 77; }
-export QT_QPA_PLATFORM=xcb
+export QT_QPA_PLATFORM=${XVFB_QT_PLATFORM:-xcb}
 exec xvfb-run "${args[@]}" "$@"

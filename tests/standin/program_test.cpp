@@ -1,113 +1,65 @@
 // The tervano-standin program: where it takes the password from, its one
-// "listening" line, and a clean stop on SIGTERM.
+// "listening" line, and a clean stop on a stop request.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/process.h"
+#include "platform/socket.h"
 #include "tervano/tervano.h"
 
-extern char** environ;
+#ifdef _WIN32
+#include <windows.h>
+#include <psapi.h>
+#endif
 
 namespace {
 
+using halvora::platform::ChildProcess;
+
 const std::string kPassword = "pw program 9";
 
-struct Child {
-    pid_t pid = -1;
-    int out = -1;  // stdout and stderr together
-
-    // Reads until a line ends, EOF or the deadline.
-    std::string read_line(std::chrono::seconds limit = std::chrono::seconds(20)) {
-        std::string line;
-        auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            pollfd p{out, POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0) continue;
-            char c;
-            if (read(out, &c, 1) != 1) break;
-            if (c == '\n') return line;
-            line += c;
-        }
-        return line;
-    }
-    std::string read_rest() {
-        std::string all, line;
-        while (!(line = read_line(std::chrono::seconds(5))).empty()) all += line + "\n";
-        return all;
-    }
-    int wait_exit() {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        close(out);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-};
-
-Child start(std::vector<std::string> args, const std::string& env_password) {
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("TERVANO_STANDIN_PASSWORD=", 0) != 0) env.emplace_back(*e);
-    if (!env_password.empty()) env.push_back("TERVANO_STANDIN_PASSWORD=" + env_password);
-    args.insert(args.begin(), STANDIN_PROGRAM);
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    Child run;
-    EXPECT_EQ(posix_spawn(&run.pid, STANDIN_PROGRAM, &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    run.out = fds[0];
-    return run;
+// The stand-in with the password variable set as given (removed when empty).
+std::unique_ptr<ChildProcess> start(const std::vector<std::string>& args, const std::string& env_password) {
+    std::optional<std::string> value;
+    if (!env_password.empty()) value = env_password;
+    return std::make_unique<ChildProcess>(STANDIN_PROGRAM, args,
+                                          ChildProcess::Environment{{"TERVANO_STANDIN_PASSWORD", value}});
 }
 
-std::uint16_t listened_port(const std::string& line) {
+std::uint16_t listened_port(const std::optional<std::string>& read) {
+    std::string line = read.value_or("(no line)");
     const std::string prefix = "tervano-standin listening on 127.0.0.1:";
     EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
     return static_cast<std::uint16_t>(std::stoi(line.substr(prefix.size())));
 }
 
-TEST(Program, TakesThePasswordFromTheEnvironmentAndStopsOnSigterm) {
-    Child run = start({"--port", "0"}, kPassword);
-    std::uint16_t port = listened_port(run.read_line());
+TEST(Program, TakesThePasswordFromTheEnvironmentAndStopsOnRequest) {
+    auto run = start({"--port", "0"}, kPassword);
+    std::uint16_t port = listened_port(run->read_line());
     {
         auto [s, g] = halvora::tervano::new_server("127.0.0.1", port, kPassword);
         g.call("setproperties", {"Title", "x"});
     }  // an idle connection would hold the stop for up to 2 s
-    kill(run.pid, SIGTERM);
-    std::string rest = run.read_rest();
-    EXPECT_EQ(run.wait_exit(), 0);
+    run->terminate();
+    std::string rest = run->read_rest();
+    EXPECT_EQ(run->wait(), 0);
     EXPECT_EQ(rest.find(kPassword), std::string::npos);
 }
 
 TEST(Program, TakesThePasswordFromAFile) {
     std::string path = testing::TempDir() + "standin_password.txt";
-    std::ofstream(path) << kPassword << "\r\n";
-    Child run = start({"--port", "0", "--password-file", path}, "");
-    std::uint16_t port = listened_port(run.read_line());
+    std::ofstream(path, std::ios::binary) << kPassword << "\r\n";  // as a Windows editor writes it
+    auto run = start({"--port", "0", "--password-file", path}, "");
+    std::uint16_t port = listened_port(run->read_line());
     halvora::SilentWindow window;
     halvora::tervano::InputEndpoint endpoint{"127.0.0.1", port, {}};
     testing::internal::CaptureStdout();
@@ -115,15 +67,16 @@ TEST(Program, TakesThePasswordFromAFile) {
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(ok);
     halvora::tervano::g_i = {};
-    kill(run.pid, SIGTERM);
-    EXPECT_EQ(run.wait_exit(), 0);
+    run->terminate();
+    EXPECT_EQ(run->wait(), 0);
     std::remove(path.c_str());
 }
 
 TEST(Program, WritesTheCallLogItWasGiven) {
-    std::string path = testing::TempDir() + "standin_program_calls_" + std::to_string(getpid()) + ".jsonl";
-    Child run = start({"--port", "0", "--call-log", path}, kPassword);
-    std::uint16_t port = listened_port(run.read_line());
+    std::string path = testing::TempDir() + "standin_program_calls_" +
+                       std::to_string(halvora::platform::current_process_id()) + ".jsonl";
+    auto run = start({"--port", "0", "--call-log", path}, kPassword);
+    std::uint16_t port = listened_port(run->read_line());
     {
         auto [s, g] = halvora::tervano::new_server("127.0.0.1", port, kPassword);
         g.call("setproperties", {"Title", "x"});
@@ -136,13 +89,13 @@ TEST(Program, WritesTheCallLogItWasGiven) {
     std::getline(in, second);
     EXPECT_NE(first.find(R"("name":"setproperties")"), std::string::npos) << first;
     EXPECT_NE(second.find(R"("error":"TERVANO Input has no command 'nosuchcommand'")"), std::string::npos) << second;
-    kill(run.pid, SIGTERM);
-    EXPECT_EQ(run.wait_exit(), 0);
+    run->terminate();
+    EXPECT_EQ(run->wait(), 0);
     std::remove(path.c_str());
 
-    Child bad = start({"--port", "0", "--call-log", "/nonexistent/dir/calls.jsonl"}, kPassword);
-    std::string out = bad.read_rest();
-    EXPECT_EQ(bad.wait_exit(), 1);
+    auto bad = start({"--port", "0", "--call-log", "/nonexistent/dir/calls.jsonl"}, kPassword);
+    std::string out = bad->read_rest();
+    EXPECT_EQ(bad->wait(), 1);
     EXPECT_NE(out.find("cannot write the call log /nonexistent/dir/calls.jsonl"), std::string::npos) << out;
 }
 
@@ -163,30 +116,33 @@ TEST(Program, RefusesToStartWithoutAPasswordOrWithOneOnTheCommandLine) {
         {{"--port", "0", "--password-file"}, "--password-file needs a value"},
     };
     for (const auto& c : cases) {
-        Child run = start(c.args, "");
-        std::string out = run.read_rest();
-        EXPECT_EQ(run.wait_exit(), 2) << c.message;
+        auto run = start(c.args, "");
+        std::string out = run->read_rest();
+        EXPECT_EQ(run->wait(), 2) << c.message;
         EXPECT_NE(out.find(c.message), std::string::npos) << out;
         EXPECT_EQ(out.find(kPassword), std::string::npos) << out;
     }
 }
 
 TEST(Program, APortInUseIsAnError) {
-    Child first = start({"--port", "0"}, kPassword);
-    std::uint16_t port = listened_port(first.read_line());
-    Child second = start({"--port", std::to_string(port)}, kPassword);
-    std::string out = second.read_rest();
-    EXPECT_EQ(second.wait_exit(), 1);
+    auto first = start({"--port", "0"}, kPassword);
+    std::uint16_t port = listened_port(first->read_line());
+    auto second = start({"--port", std::to_string(port)}, kPassword);
+    std::string out = second->read_rest();
+    EXPECT_EQ(second->wait(), 1);
     EXPECT_NE(out.find("could not bind 127.0.0.1:" + std::to_string(port)), std::string::npos) << out;
-    kill(first.pid, SIGTERM);
-    EXPECT_EQ(first.wait_exit(), 0);
+    first->terminate();
+    EXPECT_EQ(first->wait(), 0);
 }
 
-std::string proc_file(pid_t pid, const char* name) {
+#ifndef _WIN32
+std::string proc_file(long pid, const char* name) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/" + name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Linux only: Windows offers no other process's environment to read, and under
+// wine its loader keeps a Unix copy that the program cannot reach.
 // unsetenv only unlinks the variable: its bytes stayed where anyone allowed
 // to read the process's environment could see them.
 TEST(Program, ThePasswordIsGoneFromTheProcessEnvironment) {
@@ -195,61 +151,73 @@ TEST(Program, ThePasswordIsGoneFromTheProcessEnvironment) {
     // Also when the file is the password used and the variable is set as well.
     for (const auto& args : {std::vector<std::string>{"--port", "0"},
                              std::vector<std::string>{"--port", "0", "--password-file", path}}) {
-        Child run = start(args, kPassword);
-        listened_port(run.read_line());
-        std::string environment = proc_file(run.pid, "environ");
+        auto run = start(args, kPassword);
+        listened_port(run->read_line());
+        std::string environment = proc_file(run->id(), "environ");
         EXPECT_FALSE(environment.empty());
         EXPECT_EQ(environment.find(kPassword), std::string::npos) << args.size();
-        kill(run.pid, SIGTERM);
-        EXPECT_EQ(run.wait_exit(), 0);
+        run->terminate();
+        EXPECT_EQ(run->wait(), 0);
     }
     std::remove(path.c_str());
 }
+#endif
 
 // Peak resident memory of a process in KiB.
-long peak_kib(pid_t pid) {
+long peak_kib(long pid) {
+#ifdef _WIN32
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    BOOL ok = process && GetProcessMemoryInfo(process, &counters, sizeof counters);
+    if (process) CloseHandle(process);
+    return ok ? static_cast<long>(counters.PeakWorkingSetSize / 1024) : -1;
+#else
     std::string status = proc_file(pid, "status");
     auto at = status.find("VmHWM:");
     return at == std::string::npos ? -1 : std::stol(status.substr(at + 6));
+#endif
 }
 
 // Parallel 256 MiB bodies from peers that have not logged in: refused from
 // their heads, so the server neither holds their bytes nor ends.
 TEST(Program, LargeBodiesFromStrangersAreRefusedUnread) {
-    Child run = start({"--port", "0"}, kPassword);
-    std::uint16_t port = listened_port(run.read_line());
-    long before = peak_kib(run.pid);
+    namespace net = halvora::platform::net;
+    auto run = start({"--port", "0"}, kPassword);
+    std::uint16_t port = listened_port(run->read_line());
+    long before = peak_kib(run->id());
     const std::size_t body = std::size_t{256} << 20;
     const char* paths[] = {"/call", "/auth/login", "/auth/challenge", "/elsewhere"};
+    net::start();
     std::vector<std::thread> senders;
     for (int i = 0; i < 8; ++i) {
         senders.emplace_back([&, i] {
-            int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            int fd = net::open_stream(AF_INET, 0, false);
             sockaddr_in a{};
             a.sin_family = AF_INET;
             a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
             a.sin_port = htons(port);
-            if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0) {
+            if (net::connect_socket(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0) {
                 std::string head = std::string("POST ") + paths[i % 4] + " HTTP/1.1\r\nContent-Length: " +
                                    std::to_string(body) + "\r\n\r\n";
-                ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+                net::send_some(fd, head.data(), head.size());
                 std::string chunk(1 << 20, '[');
                 for (std::size_t sent = 0; sent < body; sent += chunk.size())
-                    if (::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) <= 0) break;
+                    if (net::send_some(fd, chunk.data(), chunk.size()) <= 0) break;
             }
-            ::close(fd);
+            net::close_socket(fd);
         });
     }
     for (auto& t : senders) t.join();
-    long peak = peak_kib(run.pid);
+    long peak = peak_kib(run->id());
     EXPECT_GT(before, 0);
     EXPECT_LT(peak - before, 64 * 1024) << "peak " << peak << " KiB";
     {
         auto [s, g] = halvora::tervano::new_server("127.0.0.1", port, kPassword);
         EXPECT_NO_THROW(g.call("setproperties", {"Title", "still up"}));
     }
-    kill(run.pid, SIGTERM);
-    EXPECT_EQ(run.wait_exit(), 0);
+    run->terminate();
+    EXPECT_EQ(run->wait(), 0);
 }
 
 }  // namespace

@@ -1,16 +1,12 @@
 // The command-line runner: one Convert press through the window's own event
 // loop, Convert handler, runner and stage table, against the stand-in.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/process.h"
 #include "standin/standin.h"
 #include "tools/convert-cli/convert_cli.h"
 
@@ -148,20 +144,18 @@ TEST_F(ConvertCli, AFactorForAPatternTheFileLacksIsAUsageError) {
 }
 
 TEST_F(ConvertCli, TheProgramTakesThePasswordFromTheEnvironmentAndNeverPrintsIt) {
-    std::string out = testing::TempDir() + "convert_cli_out_" + std::to_string(getpid()) + ".txt";
-    std::string command = "TERVANO_PASSWORD='" + kPassword + "' " CONVERT_CLI_PATH " --etabs " + kExamples +
-                          "tower.e2k --ground " + kExamples + "ground.xlsx --stages parse_etabs,read_pile_data" +
-                          ",initiate_tervano_model --no-pause --progress --port " +
-                          std::to_string(server.port()) + " >" + out + " 2>&1";
-    int status = std::system(command.c_str());
-    std::ifstream in(out);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+    platform::ChildProcess program(
+        CONVERT_CLI_PATH,
+        {"--etabs", kExamples + "tower.e2k", "--ground", kExamples + "ground.xlsx", "--stages",
+         "parse_etabs,read_pile_data,initiate_tervano_model", "--no-pause", "--progress", "--port",
+         std::to_string(server.port())},
+        {{"TERVANO_PASSWORD", kPassword}});
+    std::string text = program.read_rest();
+    EXPECT_EQ(program.wait(), 0) << text;
     EXPECT_NE(text.find("initiate_tervano_model completed successfully!"), std::string::npos) << text;
     EXPECT_NE(text.find("progress: Create the TERVANO Soil layers...Done (100)"), std::string::npos) << text;
     EXPECT_NE(text.find("stage initiate_tervano_model "), std::string::npos) << text;
     EXPECT_EQ(text.find(kPassword), std::string::npos);
-    std::remove(out.c_str());
 }
 
 }  // namespace
