@@ -103,7 +103,7 @@ window() {
     local dir=$1
     shift
     mkdir -p "$dir"
-    (cd "$dir" && TERVANO_PASSWORD="$password" "$@" "$examples/tower.e2k" "$examples/ground.xlsx" >run.log 2>&1) ||
+    (cd "$dir" && TERVANO_PASSWORD="$password" timeout 480 "$@" "$examples/tower.e2k" "$examples/ground.xlsx" >run.log 2>&1) ||
         { tail -n 20 "$dir/run.log"; log "$(basename "$dir"): the window's run failed"; failures=$((failures + 1)); }
 }
 
