@@ -313,7 +313,13 @@ TEST_F(OutputTask, UnwritableImageNamesTheWorkbookTheImageAndTheReason) {
     build_model(server.port(), {});
     fs::create_directory("contour_plot_Uz.png");
     Outcome out = run();
-    EXPECT_EQ(out.error, "Cannot write output.xlsx: the image contour_plot_Uz.png cannot be written: Is a directory");
+#ifdef _WIN32
+    // Windows refuses to open a folder for writing as access denied.
+    const char* reason = "Permission denied";
+#else
+    const char* reason = "Is a directory";
+#endif
+    EXPECT_EQ(out.error, std::string("Cannot write output.xlsx: the image contour_plot_Uz.png cannot be written: ") + reason);
     EXPECT_FALSE(fs::exists("output.xlsx"));
 }
 
