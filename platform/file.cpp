@@ -6,7 +6,13 @@
 #include <sys/stat.h>
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
+#include <sddl.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace halvora::platform {
@@ -67,6 +73,30 @@ std::FILE* open_file(std::string_view utf8, const char* mode) {
     }
 }
 
+std::FILE* open_private_file(std::string_view utf8) {
+    PSECURITY_DESCRIPTOR owner_only = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;OW)", SDDL_REVISION_1, &owner_only, nullptr))
+        return nullptr;
+    SECURITY_ATTRIBUTES attributes{sizeof(attributes), owner_only, FALSE};
+    HANDLE h = CreateFileW(wide(utf8).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &attributes,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    LocalFree(owner_only);
+    if (h == INVALID_HANDLE_VALUE) return nullptr;
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof(tag)) ||
+        (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        CloseHandle(h);
+        errno = ELOOP;
+        return nullptr;
+    }
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(h);
+        return nullptr;
+    }
+    return _fdopen(fd, "wb");
+}
+
 MessageFile::MessageFile() {
     wchar_t folder[MAX_PATH + 1];
     wchar_t name[MAX_PATH + 1];
@@ -89,6 +119,21 @@ std::string MessageFile::text() {
 }
 
 #else
+
+std::FILE* open_private_file(std::string_view utf8) {
+    int fd = ::open(std::string(utf8).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    // A file that was there already keeps its mode otherwise.
+    if (::fchmod(fd, 0600) != 0) {
+        int err = errno;
+        ::close(fd);
+        errno = err;
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, "w");
+    if (!f) ::close(fd);
+    return f;
+}
 
 MessageFile::MessageFile() { file_ = ::open_memstream(&buffer_, &size_); }
 

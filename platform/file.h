@@ -29,6 +29,10 @@ FileStatus file_status(std::string_view utf8);
 // fopen for a UTF-8 name; nullptr with errno set on failure.
 std::FILE* open_file(std::string_view utf8, const char* mode);
 
+// A file created, or emptied, for writing by its owner only, never through a
+// symbolic link or reparse point planted at its name; nullptr with errno set.
+std::FILE* open_private_file(std::string_view utf8);
+
 // A stream for a C library to write its messages to, read back by text(). In
 // memory on POSIX; Windows has no memory stream, so there it is a temporary
 // file that the system keeps in its cache and deletes on close.

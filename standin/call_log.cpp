@@ -1,20 +1,6 @@
 #include "standin/call_log.h"
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <fcntl.h>
-#include <io.h>
-#include <windows.h>
-#include <sddl.h>
-
 #include "platform/file.h"
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 #include <cerrno>
 #include <cmath>
@@ -76,51 +62,11 @@ const char* op_name(CallKind kind) {
     return "?";
 }
 
-// The log holds the whole model: readable by its owner only, and never
-// written through a link that someone else planted at its name.
-std::FILE* open_private(const std::string& path) {
-#ifdef _WIN32
-    PSECURITY_DESCRIPTOR owner_only = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;OW)", SDDL_REVISION_1, &owner_only, nullptr))
-        return nullptr;
-    SECURITY_ATTRIBUTES attributes{sizeof(attributes), owner_only, FALSE};
-    HANDLE h = CreateFileW(platform::native_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &attributes,
-                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    LocalFree(owner_only);
-    if (h == INVALID_HANDLE_VALUE) return nullptr;
-    FILE_ATTRIBUTE_TAG_INFO tag{};
-    if (!GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof(tag)) ||
-        (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        CloseHandle(h);
-        errno = ELOOP;
-        return nullptr;
-    }
-    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
-    if (fd < 0) {
-        CloseHandle(h);
-        return nullptr;
-    }
-    return _fdopen(fd, "wb");
-#else
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return nullptr;
-    // A file that was there already keeps its mode otherwise.
-    if (::fchmod(fd, 0600) != 0) {
-        int err = errno;
-        ::close(fd);
-        errno = err;
-        return nullptr;
-    }
-    std::FILE* f = ::fdopen(fd, "w");
-    if (!f) ::close(fd);
-    return f;
-#endif
-}
-
 }  // namespace
 
 CallLogFile::CallLogFile(const std::string& path) : path_(path) {
-    file_ = open_private(path);
+    // The log holds the whole model: readable by its owner only.
+    file_ = platform::open_private_file(path);
     if (!file_) throw std::runtime_error("cannot write the call log " + path + ": " + std::strerror(errno));
 }
 
