@@ -8,7 +8,11 @@ namespace halvora {
 
 namespace {
 
-thread_local std::shared_ptr<const std::atomic<bool>> t_muted;
+// A plain pointer, owned by a MutedPrints on the thread's stack: mingw-w64
+// frees a thread's emulated thread-local storage before it runs the
+// thread_local destructors, so a thread_local that needs one (a shared_ptr)
+// writes through freed memory as its thread ends.
+thread_local const std::atomic<bool>* t_muted = nullptr;
 
 // One lock for standard output and the recorders, so a recorder sees lines in
 // the order they were written and never after it has gone.
@@ -24,9 +28,11 @@ std::vector<RecordingWindow*>& recorders() {
 
 }  // namespace
 
-void mute_prints_on_this_thread(std::shared_ptr<const std::atomic<bool>> muted) {
-    t_muted = std::move(muted);
+MutedPrints::MutedPrints(std::shared_ptr<const std::atomic<bool>> muted) : muted_(std::move(muted)), outer_(t_muted) {
+    t_muted = muted_.get();
 }
+
+MutedPrints::~MutedPrints() { t_muted = outer_; }
 
 void update_progress(Window& window, std::string_view text, int value) {
     window.post_event("-PROGRESS-", ProgressUpdate{std::string(text), value});

@@ -34,9 +34,20 @@ void update_progress(Window& window, std::string_view text, int value);
 // never interleave inside a line.
 void print_line(std::string_view line);
 
-// From now on, print_line on the calling thread drops its lines while *muted is
-// true: a worker that outlived its window prints nowhere.
-void mute_prints_on_this_thread(std::shared_ptr<const std::atomic<bool>> muted);
+// While it lives, print_line on the thread that made it drops its lines while
+// *muted is true: a worker that outlived its window prints nowhere. Made and
+// destroyed on one thread, within the thread's function.
+class MutedPrints {
+public:
+    explicit MutedPrints(std::shared_ptr<const std::atomic<bool>> muted);
+    ~MutedPrints();
+    MutedPrints(const MutedPrints&) = delete;
+    MutedPrints& operator=(const MutedPrints&) = delete;
+
+private:
+    std::shared_ptr<const std::atomic<bool>> muted_;
+    const std::atomic<bool>* outer_;
+};
 
 // For tools and benchmarks: progress goes nowhere.
 class SilentWindow : public Window {

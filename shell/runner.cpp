@@ -184,7 +184,7 @@ RunResult run_tasks(std::vector<TaskEntry> tasks, double start_time, AppWindow& 
 
         auto job = std::make_shared<Job>(entry.func, std::move(args_list), window);
         std::thread thread([job] {
-            mute_prints_on_this_thread(job->muted);
+            MutedPrints muted(job->muted);
             thread_function(job->func, job->args, job->outcome, job->gate);
             job->finished = true;
         });

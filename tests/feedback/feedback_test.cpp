@@ -49,13 +49,44 @@ TEST(RecordingWindow, AMutedThreadRecordsNothing) {
     ::testing::internal::CaptureStdout();
     std::thread([] {
         auto muted = std::make_shared<std::atomic<bool>>(false);
-        mute_prints_on_this_thread(muted);
+        MutedPrints mute(muted);
         print_line("heard");
         *muted = true;
         print_line("dropped");
     }).join();
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "heard\n");
     EXPECT_THAT(window.lines(), ElementsAre("heard"));
+}
+
+// Workers mute themselves and end while another thread reuses freed blocks of
+// the muted flag's size: a thread's own storage must outlive whatever it
+// releases as it ends (with mingw-w64's emulated thread-local storage it did
+// not, and the release wrote through freed memory).
+TEST(RecordingWindow, MutedWorkersEndWhileOthersAllocate) {
+    std::atomic<bool> stop{false};
+    std::thread churn([&stop] {
+        while (!stop) {
+            std::vector<std::unique_ptr<char[]>> blocks;
+            for (int i = 0; i < 64; ++i) {
+                blocks.emplace_back(new char[24]);
+                std::fill_n(blocks.back().get(), 24, '\x5a');
+            }
+        }
+    });
+    std::atomic<int> heard{0};
+    for (int round = 0; round < 100; ++round) {
+        std::vector<std::thread> workers;
+        for (int t = 0; t < 8; ++t)
+            workers.emplace_back([&heard] {
+                MutedPrints mute(std::make_shared<std::atomic<bool>>(true));
+                print_line("dropped");
+                ++heard;
+            });
+        for (auto& worker : workers) worker.join();
+    }
+    stop = true;
+    churn.join();
+    EXPECT_EQ(heard, 800);
 }
 
 TEST(RecordingWindow, ACopyKeepsWhatWasRecordedAndRecordsOnItsOwn) {
