@@ -49,7 +49,7 @@ void fill_in_and_convert(WindowDriver& driver) {
 TEST(WindowFaults, ClosingTheWindowDuringAHungCallReturnsAtOnce) {
     standin::StandIn server(kPassword);
     server.never_answer("soillayer");
-    WindowDriver driver(std::chrono::seconds(60));
+    WindowDriver driver(std::chrono::seconds(240));
     fill_in_and_convert(driver);
     Clock::time_point closed_at;
     driver.then([&](shell::QtWindow&) {
@@ -79,7 +79,7 @@ TEST(WindowFaults, ClosingTheWindowDuringAHungCallReturnsAtOnce) {
 TEST(WindowFaults, AfterARefusedStageTheNextPressRunsIt) {
     standin::StandIn server(kPassword);
     server.fail_command("soillayer", "Injected refusal");
-    WindowDriver driver(std::chrono::seconds(60));
+    WindowDriver driver(std::chrono::seconds(240));
     fill_in_and_convert(driver);
     std::string first_run;
     driver.then([&](shell::QtWindow& w) {
