@@ -79,6 +79,8 @@ same_workbook() {
             problem="$problem $images images in $drawn drawings for $sheets sheets"
     fi
     if [ -n "$problem" ]; then
+        # What the run printed tells a missing workbook's cause.
+        [ -f "$got" ] || tail -n 20 "$(dirname "$got")/run.log" 2>/dev/null || true
         log "$name: FAILED:$problem"
         failures=$((failures + 1))
     else
