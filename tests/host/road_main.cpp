@@ -7,6 +7,7 @@
 // own. Prints the output pane; exit 0 when every stage ran and turned blue.
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -86,6 +87,13 @@ int main(int argc, char** argv) {
                 if (box->palette().color(QPalette::WindowText) == QColor(Qt::blue)) ++blue;
             timer.stop();
             w->close();
+            // A window the platform gives no native window (offscreen under
+            // wine) is not closed by close(): no close event, no exit. Deliver
+            // the event the platform would.
+            if (w->isVisible()) {
+                QCloseEvent event;
+                QCoreApplication::sendEvent(w, &event);
+            }
         });
         timer.start();
         loaded.module->main();

@@ -79,6 +79,8 @@ same_workbook() {
             problem="$problem $images images in $drawn drawings for $sheets sheets"
     fi
     if [ -n "$problem" ]; then
+        # What the run printed tells a missing workbook's cause.
+        [ -f "$got" ] || tail -n 20 "$(dirname "$got")/run.log" 2>/dev/null || true
         log "$name: FAILED:$problem"
         failures=$((failures + 1))
     else
@@ -86,7 +88,8 @@ same_workbook() {
     fi
 }
 
-on_display() { xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; }
+# A command prefix, not a function: timeout runs it.
+on_display=(xvfb-run -a -s "-screen 0 1280x1024x24")
 
 # convert_cli DIR PROGRAM...: one run of every stage into DIR/output.xlsx.
 convert_cli() {
@@ -125,7 +128,7 @@ for server in linux windows; do
     stop_standin
     same_workbook "$work/linux-cli/output.xlsx" "$work/cli-$server/output.xlsx" "convert-cli.exe, $server stand-in"
     if [ $server = linux ]; then start_standin 10000 "$linux_standin"; else start_standin 10000 "${win_standin[@]}"; fi
-    window "$work/window-$server" on_display env QT_QPA_PLATFORM=windows "$here/wine-run" \
+    window "$work/window-$server" "${on_display[@]}" env QT_QPA_PLATFORM=windows "$here/wine-run" \
         "$win/bin/host_road.exe" "$win/bin/halvora13_GUI.dll"
     stop_standin
     same_workbook "$work/linux-window/output.xlsx" "$work/window-$server/output.xlsx" "the window, $server stand-in"
