@@ -10,6 +10,8 @@
 #   tools/windows/cross.sh test    its tests under wine
 #   tools/windows/cross.sh interop a stand-in for Windows serves the Linux client,
 #                                  a Linux stand-in the Windows client
+#   tools/windows/cross.sh road    the whole road on Windows, checked against the Linux
+#                                  build in build/ (tools/test.sh makes it): whole-road.sh
 #   tools/windows/cross.sh package the folder a Windows user copies, as an archive,
 #                                  then tried in a fresh wine prefix without drive Z:
 #   tools/windows/cross.sh all     all of the above in that order (what CI runs)
@@ -731,6 +733,13 @@ window_opens() {
     return 1
 }
 
+# convert-cli.exe and the window, each against a Linux and a Windows stand-in,
+# give the same workbooks as the Linux build.
+road() {
+    wine_prefix
+    HALVORA_LINUX_BUILD=${HALVORA_BUILD_DIR:-$root/build} HALVORA_WINDOWS_BUILD="$build" bash "$here/whole-road.sh"
+}
+
 # One step after another, each on its own line: a failing step then stops the run.
 # The last line runs it, so the file can change on disk while a step runs.
 main() {
@@ -743,6 +752,7 @@ main() {
         build) timed build project ;;
         test) shift; timed test tests "$@" ;;
         interop) timed interop interop ;;
+        road) timed road road ;;
         package)
             timed package package
             timed "package tried" package_try
@@ -753,10 +763,11 @@ main() {
             timed build project
             timed test tests
             timed interop interop
+            timed road road
             timed package package
             timed "package tried" package_try
             ;;
-        *) echo "usage: $0 deps|qt|build|test|interop|package|all" >&2; exit 2 ;;
+        *) echo "usage: $0 deps|qt|build|test|interop|road|package|all" >&2; exit 2 ;;
     esac
 }
 main "$@"; exit $?

@@ -19,6 +19,7 @@ examples="$root/examples"
 password="road-$RANDOM$RANDOM"
 work=$(mktemp -d)
 standin_pid=""
+xvfb_pid=""
 failures=0
 
 log() { printf '[road %s] %s\n' "$(date -u +%H:%M:%S)" "$*"; }
@@ -28,7 +29,11 @@ stop_standin() {
     wait "$standin_pid" 2>/dev/null || true
     standin_pid=""
 }
-trap 'stop_standin; rm -rf "$work"' EXIT
+trap 'stop_standin; [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"' EXIT
+
+for program in "$linux/bin/host_road" "$linux/tools/convert-cli/convert-cli" "$win/bin/host_road.exe"; do
+    [ -x "$program" ] || { echo "road: $program is missing: make both builds first" >&2; exit 1; }
+done
 
 # Qt's DLLs for the Windows programs: the bin folder of the Qt the build used.
 qt_dir=$(sed -n 's/^Qt6_DIR:PATH=//p' "$win/CMakeCache.txt")
@@ -88,8 +93,36 @@ same_workbook() {
     fi
 }
 
-# A command prefix, not a function: timeout runs it.
-on_display=(xvfb-run -a -s "-screen 0 1280x1024x24")
+# One X display for the Windows window runs. Xvfb picks a free display itself
+# and names it once it is ready: xvfb-run -a can pick one that another run on
+# the machine is taking at the same moment.
+start_display() {
+    local fd_file="$work/display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fd_file" >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    display=""
+    for _ in $(seq 1 100); do
+        display=$(tr -dc 0-9 <"$fd_file" 2>/dev/null || true)
+        [ -n "$display" ] && return 0
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    cat "$work/xvfb.log" >&2
+    echo "road: Xvfb did not start" >&2
+    return 1
+}
+
+# The window talks to port 10000: a stand-in of an earlier run that is still
+# closing, or any other program there, would take its calls.
+# A listener there is a line with local port 2710 (hex) in state 0A.
+port_free() {
+    for _ in $(seq 1 150); do
+        awk '$2 ~ /:2710$/ && $4 == "0A" { found = 1 } END { exit !found }' /proc/net/tcp /proc/net/tcp6 || return 0
+        sleep 0.2
+    done
+    echo "road: port 10000 is taken by another program; the window needs it" >&2
+    return 1
+}
 
 # convert_cli DIR PROGRAM...: one run of every stage into DIR/output.xlsx.
 convert_cli() {
@@ -113,10 +146,12 @@ window() {
 linux_standin="$linux/standin/tervano-standin"
 win_standin=("$here/wine-run" "$win/standin/tervano-standin.exe")
 
+start_display
 log "the Linux references"
 start_standin 0 "$linux_standin"
 convert_cli "$work/linux-cli" "$linux/tools/convert-cli/convert-cli"
 stop_standin
+port_free
 start_standin 10000 "$linux_standin"
 window "$work/linux-window" env QT_QPA_PLATFORM=offscreen "$linux/bin/host_road" "$linux/bin/halvora13_GUI.so"
 stop_standin
@@ -127,8 +162,9 @@ for server in linux windows; do
     convert_cli "$work/cli-$server" "$here/wine-run" "$win/tools/convert-cli/convert-cli.exe"
     stop_standin
     same_workbook "$work/linux-cli/output.xlsx" "$work/cli-$server/output.xlsx" "convert-cli.exe, $server stand-in"
+    port_free
     if [ $server = linux ]; then start_standin 10000 "$linux_standin"; else start_standin 10000 "${win_standin[@]}"; fi
-    window "$work/window-$server" "${on_display[@]}" env QT_QPA_PLATFORM=windows "$here/wine-run" \
+    window "$work/window-$server" env DISPLAY=":$display" QT_QPA_PLATFORM=windows "$here/wine-run" \
         "$win/bin/host_road.exe" "$win/bin/halvora13_GUI.dll"
     stop_standin
     same_workbook "$work/linux-window/output.xlsx" "$work/window-$server/output.xlsx" "the window, $server stand-in"
