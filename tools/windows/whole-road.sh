@@ -46,7 +46,7 @@ export HALVORA_WINEPREFIX=${HALVORA_WINEPREFIX:-${HALVORA_WINDOWS_CACHE:-${XDG_C
 start_standin() {
     local want=$1 out="$work/standin.out"
     shift
-    TERVANO_STANDIN_PASSWORD="$password" "$@" --port "$want" >"$out" 2>&1 &
+    TERVANO_STANDIN_PASSWORD="$password" "$@" --port "$want" >"$out" 2>&1 9>&- &
     standin_pid=$!
     standin_port=""
     for _ in $(seq 1 300); do
@@ -98,7 +98,7 @@ same_workbook() {
 # the machine is taking at the same moment.
 start_display() {
     local fd_file="$work/display"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fd_file" >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fd_file" >"$work/xvfb.log" 2>&1 9>&- &
     xvfb_pid=$!
     display=""
     for _ in $(seq 1 100); do
@@ -113,8 +113,16 @@ start_display() {
 }
 
 # The window talks to port 10000: a stand-in of an earlier run that is still
-# closing, or any other program there, would take its calls.
-# A listener there is a line with local port 2710 (hex) in state 0A.
+# closing, or any other program there, would take its calls. Runs of this
+# script on one machine (two CI runs at once) take turns; for anything else
+# there, wait until nothing listens: a line with local port 2710 (hex) in
+# state 0A.
+lock=/tmp/halvora-port-10000.lock
+# Every program started here closes the lock's descriptor: a wineserver
+# outliving the run would keep the lock.
+if { exec 9>>"$lock"; } 2>/dev/null; then
+    flock -w 1200 9 || { echo "road: another run held port 10000 for 20 minutes" >&2; exit 1; }
+fi
 port_free() {
     for _ in $(seq 1 150); do
         awk '$2 ~ /:2710$/ && $4 == "0A" { found = 1 } END { exit !found }' /proc/net/tcp /proc/net/tcp6 || return 0
@@ -130,7 +138,7 @@ convert_cli() {
     shift
     mkdir -p "$dir"
     (cd "$dir" && TERVANO_PASSWORD="$password" "$@" --etabs "$examples/tower.e2k" \
-        --ground "$examples/ground.xlsx" --no-pause --port "$standin_port" >run.log 2>&1) ||
+        --ground "$examples/ground.xlsx" --no-pause --port "$standin_port" >run.log 2>&1 9>&-) ||
         { tail -n 20 "$dir/run.log"; log "$(basename "$dir"): the run failed"; failures=$((failures + 1)); }
 }
 
@@ -139,7 +147,7 @@ window() {
     local dir=$1
     shift
     mkdir -p "$dir"
-    (cd "$dir" && TERVANO_PASSWORD="$password" timeout 480 "$@" "$examples/tower.e2k" "$examples/ground.xlsx" >run.log 2>&1) ||
+    (cd "$dir" && TERVANO_PASSWORD="$password" timeout 480 "$@" "$examples/tower.e2k" "$examples/ground.xlsx" >run.log 2>&1 9>&-) ||
         { tail -n 20 "$dir/run.log"; log "$(basename "$dir"): the window's run failed"; failures=$((failures + 1)); }
 }
 
